@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "profile/JsonFileStore.h"
+#include "profile/TempDir.h"
+
+using q840::profile::IsSafeFileStem;
+using q840::profile::JsonFileStore;
+using q840::profile::Utf8ToWide;
+using q840::profile::WideToUtf8;
+using q840::test::ReadBytes;
+using q840::test::TempDir;
+using q840::test::WriteBytes;
+
+namespace {
+
+Json::Value GoldenValue() {
+    Json::Value root;
+    root["profilename"] = "鼠标 Profile 😀";
+    root["profileUUID"] = "2024_02_01_09_05_03_007";
+    Json::Value node;
+    node["DPIStages"]["StageActive"] = 2;
+    Json::Value stage;
+    stage["StageDPIX"] = 7;
+    stage["StageColorR"] = 255;
+    node["DPIStages"]["StageDPIs"].append(stage);
+    node["KeyList"][0]["Assignment"] = 0x100100;
+    node["Short"].append(1);
+    node["Short"].append(-2);
+    node["Short"].append(3);
+    for (int i = 0; i < 12; ++i) {
+        node["Long"].append(1000000 + i);
+    }
+    node["Empty"] = Json::Value(Json::arrayValue);
+    node["ctrl"] = std::string("tab\there\x01");
+    root["Device"].append(node);
+    root["Device"].append(Json::Value());
+    root["big"] = Json::UInt64(4294967295u);
+    return root;
+}
+
+// Members sorted by byte (upper case first), three-space indent, the short array on one line and
+// the long one broken up, text as UTF-8 bytes, control characters escaped, CR LF everywhere and
+// one extra line break at the end.
+const char* const kGoldenText =
+    "{\r\n"
+    "   \"Device\" : [\r\n"
+    "      {\r\n"
+    "         \"DPIStages\" : {\r\n"
+    "            \"StageActive\" : 2,\r\n"
+    "            \"StageDPIs\" : [\r\n"
+    "               {\r\n"
+    "                  \"StageColorR\" : 255,\r\n"
+    "                  \"StageDPIX\" : 7\r\n"
+    "               }\r\n"
+    "            ]\r\n"
+    "         },\r\n"
+    "         \"Empty\" : [],\r\n"
+    "         \"KeyList\" : [\r\n"
+    "            {\r\n"
+    "               \"Assignment\" : 1048832\r\n"
+    "            }\r\n"
+    "         ],\r\n"
+    "         \"Long\" : [\r\n"
+    "            1000000,\r\n"
+    "            1000001,\r\n"
+    "            1000002,\r\n"
+    "            1000003,\r\n"
+    "            1000004,\r\n"
+    "            1000005,\r\n"
+    "            1000006,\r\n"
+    "            1000007,\r\n"
+    "            1000008,\r\n"
+    "            1000009,\r\n"
+    "            1000010,\r\n"
+    "            1000011\r\n"
+    "         ],\r\n"
+    "         \"Short\" : [ 1, -2, 3 ],\r\n"
+    "         \"ctrl\" : \"tab\\there\\u0001\"\r\n"
+    "      },\r\n"
+    "      null\r\n"
+    "   ],\r\n"
+    "   \"big\" : 4294967295,\r\n"
+    "   \"profileUUID\" : \"2024_02_01_09_05_03_007\",\r\n"
+    "   \"profilename\" : \"鼠标 Profile 😀\"\r\n"
+    "}\r\n"
+    "\r\n";
+
+}  // namespace
+
+TEST(JsonFileStoreGolden, WritesTheStoredFormByteForByteAndReadsItBack) {
+    TempDir dir;
+    JsonFileStore store;
+    const auto file = dir / "golden.Json";
+    ASSERT_EQ(store.WriteJsonFile(file, GoldenValue()), 0);
+    const std::string bytes = ReadBytes(file);
+    EXPECT_EQ(bytes, kGoldenText);
+    EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(store.ReadJsonFile(file), GoldenValue());
+    // What was read and written again is the same file.
+    EXPECT_EQ(JsonFileStore::StoredText(store.ReadJsonFile(file)), bytes);
+}
+
+TEST(JsonFileStoreGolden, EscapedTextReadsAsTheSameCharactersAndIsWrittenAsUtf8) {
+    // Files written by other JSON writers may carry \u escapes, surrogate pairs included.
+    const Json::Value v =
+        JsonFileStore::ParseText("{\"n\":\"\\u9f20\\u6807 \\ud83d\\ude00 \\u00e9\\u0007\"}");
+    ASSERT_TRUE(v.isObject());
+    EXPECT_EQ(v["n"].asString(), "鼠标 😀 é\x07");
+    EXPECT_EQ(JsonFileStore::StoredText(v), "{\r\n   \"n\" : \"鼠标 😀 é\\u0007\"\r\n}\r\n\r\n");
+}
+
+TEST(JsonFileStoreRead, AcceptsLfCrLfAndByteOrderMark) {
+    TempDir dir;
+    JsonFileStore store;
+    const Json::Value expected = JsonFileStore::ParseText("{\"a\":[1,2],\"b\":\"x\"}");
+    const char* variants[] = {
+        "{\n   \"a\" : [ 1, 2 ],\n   \"b\" : \"x\"\n}\n",
+        "{\r\n   \"a\" : [ 1, 2 ],\r\n   \"b\" : \"x\"\r\n}\r\n\r\n",
+        "\xEF\xBB\xBF{\r\n   \"a\" : [ 1, 2 ],\r\n   \"b\" : \"x\"\r\n}\r\n",
+        "\xEF\xBB\xBF{\"a\":[1,2],\"b\":\"x\"}",
+    };
+    for (const char* text : variants) {
+        WriteBytes(dir / "v.Json", text);
+        EXPECT_EQ(store.ReadJsonFile(dir / "v.Json"), expected) << text;
+    }
+}
+
+TEST(JsonFileStoreRead, EveryUnusableFileReadsAsNull) {
+    TempDir dir;
+    JsonFileStore store;
+    EXPECT_TRUE(store.ReadJsonFile(dir / "missing.Json").isNull());
+    EXPECT_TRUE(store.ReadJsonFile(dir.path()).isNull());  // a folder
+    EXPECT_TRUE(store.ReadJsonFile("").isNull());
+    const char* bad[] = {"", "\xEF\xBB\xBF", "{", "{\"a\":}", "\x00\x01\x02", "[1,2", "{\"a\" 1}"};
+    for (const char* text : bad) {
+        WriteBytes(dir / "bad.Json", text);
+        EXPECT_TRUE(store.ReadJsonFile(dir / "bad.Json").isNull()) << text;
+    }
+    // Nesting deeper than the parser's limit makes it throw; that must read as null too.
+    WriteBytes(dir / "deep.Json", std::string(5000, '[') + std::string(5000, ']'));
+    EXPECT_TRUE(store.ReadJsonFile(dir / "deep.Json").isNull());
+}
+
+TEST(JsonFileStoreRead, CommentsAreAccepted) {
+    const Json::Value v = JsonFileStore::ParseText("// factory file\r\n{ \"a\" : 1 /* one */ }");
+    ASSERT_TRUE(v.isObject());
+    EXPECT_EQ(v["a"].asInt(), 1);
+}
+
+namespace {
+bool FailBeforeRename(const std::filesystem::path&, const std::filesystem::path&) {
+    return false;
+}
+struct HookGuard {
+    explicit HookGuard(JsonFileStore::BeforeRenameHook h) { JsonFileStore::SetBeforeRenameHook(h); }
+    ~HookGuard() { JsonFileStore::SetBeforeRenameHook(nullptr); }
+};
+}  // namespace
+
+TEST(JsonFileStoreWrite, InterruptedWriteLeavesTheOldFileIntact) {
+    TempDir dir;
+    JsonFileStore store;
+    const auto file = dir / "p.Json";
+    Json::Value old;
+    old["profilename"] = "old";
+    ASSERT_EQ(store.WriteJsonFile(file, old), 0);
+    const std::string before = ReadBytes(file);
+    {
+        HookGuard guard(&FailBeforeRename);
+        Json::Value replacement;
+        replacement["profilename"] = "new";
+        EXPECT_EQ(store.WriteJsonFile(file, replacement), -1);
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(store.ReadJsonFile(file)["profilename"].asString(), "old");
+
+    // An interrupted first write leaves no file at all rather than an empty one.
+    {
+        HookGuard guard(&FailBeforeRename);
+        store.WriteJsonFile(dir / "fresh.Json", old);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "fresh.Json"));
+}
+
+TEST(JsonFileStoreWrite, ReplacesTheFileAndLeavesNoTemporaryFiles) {
+    TempDir dir;
+    JsonFileStore store;
+    const auto file = dir / "p.Json";
+    WriteBytes(file, std::string(10000, ' ') + "{}");  // a longer old file
+    Json::Value v;
+    v["a"] = 1;
+    ASSERT_EQ(store.WriteJsonFile(file, v), 0);
+    EXPECT_EQ(ReadBytes(file), "{\r\n   \"a\" : 1\r\n}\r\n\r\n");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(JsonFileStoreWrite, UnwritableTargetReportsFailure) {
+    TempDir dir;
+    JsonFileStore store;
+    EXPECT_EQ(store.WriteJsonFile(dir / "no-such-folder" / "p.Json", Json::Value(1)), -1);
+    EXPECT_EQ(store.WriteJsonFile("", Json::Value(1)), -1);
+    // A folder in the way of the target: the rename fails and nothing is left behind.
+    std::filesystem::create_directory(dir / "taken.Json");
+    std::filesystem::create_directory(dir / "taken.Json" / "inside");
+    EXPECT_EQ(store.WriteJsonFile(dir / "taken.Json", Json::Value(1)), -1);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(JsonFileStoreTimestamp, FormatAndUniqueness) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 1;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    EXPECT_EQ(JsonFileStore::FormatTimestampId(t, 7), "2024_02_01_09_05_03_007");
+    t.tm_mon = 11;
+    t.tm_mday = 31;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    EXPECT_EQ(JsonFileStore::FormatTimestampId(t, 999), "2024_12_31_23_59_59_999");
+
+    // Ids name files, so back-to-back calls must not collide.
+    const std::regex form(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d_\d\d\d)");
+    std::set<std::string> seen;
+    for (int i = 0; i < 500; ++i) {
+        const std::string id = JsonFileStore::MakeTimestampId();
+        EXPECT_TRUE(std::regex_match(id, form)) << id;
+        EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+}
+
+TEST(JsonFileStoreNames, OnlyPlainFileStemsAreSafe) {
+    EXPECT_TRUE(IsSafeFileStem("2024_02_01_09_05_03_007"));
+    EXPECT_TRUE(IsSafeFileStem("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    EXPECT_TRUE(IsSafeFileStem("灯光 1"));
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "C:x",
+                            "C:\\Windows\\x", "x..", "a\nb"}) {
+        EXPECT_FALSE(IsSafeFileStem(bad)) << bad;
+    }
+}
+
+TEST(JsonFileStoreNames, WideConversionRoundTripsAndReplacesInvalidBytes) {
+    const std::string text = "Eq 低音 😀";
+    EXPECT_EQ(WideToUtf8(Utf8ToWide(text)), text);
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              L"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("\xE4\xBD"), L"\uFFFD\uFFFD");  // cut-off sequence
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong '/'
+}
