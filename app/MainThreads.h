@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/base/WorkerThread.h"
+
+namespace q840 {
+
+// The main window's worker thread slots, each with its own manual-reset stop event. Slot 0 is the
+// device scan, 1 the audio recorder watcher, 8 the light synchronisation; the others stay empty.
+class MainThreads {
+public:
+    static constexpr int kCount = 20;
+    static constexpr int kStopWaitMs = 1000;
+
+    // False when the index is outside 0..19 or the slot already runs a thread.
+    bool Start(int index, WorkerThread::Body body);
+    bool IsRunning(int index) const;
+    // Signals every stop event, then waits for each slot in index order (kStopWaitMs each) with
+    // the shut-down debug lines. A thread that overstays is detached. Returns how many did.
+    int StopAll(int waitMs = kStopWaitMs);
+
+private:
+    std::array<std::unique_ptr<WorkerThread>, kCount> m_threads;
+};
+
+}  // namespace q840
