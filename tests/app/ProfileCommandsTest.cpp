@@ -27,54 +27,15 @@
 #include "platform/ui/CResourceManager.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
+#include "tests/app/MouseWindowFixture.h"
 
 using namespace q840;
 using q840::test::WaitFor;
 
 namespace {
 
-class ProfileCommandsTest : public ::testing::Test {
+class ProfileCommandsTest : public test::MouseWindowTest {
 protected:
-    void SetUp() override {
-        RegisterStaticMessages();
-        RegisterActivateMessage();
-        RegisterGuidMessages();
-        ResourceSetup();
-        sim::DemoOptions options;
-        options.cable = true;
-        options.receiver = options.mousePad = options.headset = false;
-        m_bus = sim::MakeDemoBus(options);
-        hid::SetHidBackend(m_bus);
-        m_mouse = m_bus->Mouse();
-        m_wnd = std::make_unique<CMainWnd>();
-        ASSERT_TRUE(m_wnd->Create(nullptr, "Halvorn Q840-VEX GAMING MOUSE"));
-        QSignalSpy activated(m_wnd.get(), &CMainWnd::activated);
-        m_wnd->show();
-        ASSERT_TRUE(activated.wait(5000));
-        ui::ModalSeam::SetAnswerer([this](ui::WindowImplBase& box) {
-            auto* text = qobject_cast<QLabel*>(box.FindControl("MessageText"));
-            m_messages.push_back(text != nullptr ? text->text() : QString());
-            return m_answer;
-        });
-        m_wnd->SetProfileFileChooser([this](bool save) { return save ? m_saveAs : m_open; });
-        ASSERT_TRUE(WaitFor([&] {
-            return m_wnd->CurrentPage() != nullptr && Page()->CommandProtocol().IsOpen() &&
-                   m_wnd->FirstReadsDone();
-        }));
-        ASSERT_NE(Bar(), nullptr);
-    }
-    void TearDown() override {
-        ui::ModalSeam::SetAnswerer(nullptr);
-        if (m_wnd && !m_wnd->IsDestroyed()) {
-            m_wnd->Close();
-        }
-        m_wnd.reset();
-        hid::SetHidBackend(nullptr);
-    }
-
-    pages::COrvenixMouseDevice* Page() {
-        return qobject_cast<pages::COrvenixMouseDevice*>(m_wnd->CurrentPage());
-    }
     controls::CDeviceProfileUI* Bar() { return Page()->GetProfileBar(); }
     QComboBox* Combo() { return Bar()->findChild<QComboBox*>("device_profile_combo"); }
     void Click(const char* name) {
@@ -98,24 +59,6 @@ protected:
         }
         return names;
     }
-    static QString Text(const char* key) {
-        return ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(key));
-    }
-    // The last message shown, and forgets them all.
-    QString TakeMessage() {
-        const QString last = m_messages.isEmpty() ? QString() : m_messages.back();
-        m_messages.clear();
-        return last;
-    }
-    std::vector<uint8_t> MouseSettings() { return m_mouse->Settings(); }
-
-    std::shared_ptr<sim::VirtualBus> m_bus;
-    std::shared_ptr<sim::VirtualPeripheral> m_mouse;
-    std::unique_ptr<CMainWnd> m_wnd;
-    QStringList m_messages;
-    int m_answer = 1;
-    QString m_open;
-    QString m_saveAs;
 };
 
 // Stage 2's X index and the report rate in profile 0's block (sensor 0x3104).
