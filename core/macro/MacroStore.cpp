@@ -5,11 +5,9 @@
 #include <json/writer.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #ifndef _WIN32
@@ -19,6 +17,7 @@
 #endif
 
 #include "core/base/DebugLine.h"
+#include "core/macro/BoundedRead.h"
 #include "core/profile/JsonAccess.h"
 
 namespace q840::macro {
@@ -79,36 +78,7 @@ std::vector<MacroEntry> EntriesOf(const Json::Value& root) {
 // The file's bytes when it is a regular file (a symbolic link to one included) of at most
 // kMaxMacroFileBytes; a FIFO or a device could block for ever, and a huge file is not a macro.
 bool ReadMacroBytes(const fs::path& path, std::string* bytes) {
-    std::error_code ec;
-    if (path.empty() || fs::status(path, ec).type() != fs::file_type::regular) {
-        return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxMacroFileBytes) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    // Read to the end in pieces: a file that grew past the limit since it was measured is
-    // refused too, and a small file costs no buffer of the limit's size.
-    std::string data;
-    data.reserve(static_cast<size_t>(size));
-    std::array<char, 64 * 1024> piece{};
-    while (in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto got = static_cast<size_t>(in.gcount());
-        if (data.size() + got > kMaxMacroFileBytes) {
-            return false;
-        }
-        data.append(piece.data(), got);
-    }
-    if (in.bad()) {
-        return false;
-    }
-    *bytes = std::move(data);
-    return true;
+    return ReadRegularFile(path, kMaxMacroFileBytes, bytes) == BoundedRead::Ok;
 }
 
 std::string CompactText(const Json::Value& value) {

@@ -1,9 +1,10 @@
 #include "core/macro/ShootFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
+#include <utility>
 
+#include "core/macro/BoundedRead.h"
 #include "core/macro/MacroEvent.h"
 #include "core/profile/JsonAccess.h"
 #include "core/profile/JsonFileStore.h"
@@ -38,33 +39,16 @@ Json::Value Step(const char* action, int button, int delay, int type) {
     return step;
 }
 
-// A bounded read of a regular file: a FIFO or a device could block for ever.
 ShootCheck ReadBytes(const fs::path& path, std::string* bytes) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (path.empty() || status.type() == fs::file_type::not_found) {
-        return ShootCheck::Missing;
+    switch (ReadRegularFile(path, kMaxShootFileBytes, bytes)) {
+        case BoundedRead::Ok:
+            return ShootCheck::Ok;
+        case BoundedRead::Missing:
+            return ShootCheck::Missing;
+        case BoundedRead::Unreadable:
+            break;
     }
-    if (status.type() != fs::file_type::regular) {
-        return ShootCheck::Unreadable;
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxShootFileBytes) {
-        return ShootCheck::Unreadable;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ShootCheck::Unreadable;
-    }
-    // One byte more than allowed: a file that grew since it was measured is refused too.
-    std::string data(static_cast<size_t>(kMaxShootFileBytes) + 1, '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (in.bad() || static_cast<size_t>(in.gcount()) > kMaxShootFileBytes) {
-        return ShootCheck::Unreadable;
-    }
-    data.resize(static_cast<size_t>(in.gcount()));
-    *bytes = std::move(data);
-    return ShootCheck::Ok;
+    return ShootCheck::Unreadable;
 }
 
 }  // namespace
@@ -152,17 +136,21 @@ ShootBullet ShootFile::GetBullet(const Json::Value& root, int bullet) {
 }
 
 Json::Value ShootFile::Blank() {
-    Json::Value root(Json::objectValue);
-    Json::Value& events = root["Events"] = Json::Value(Json::arrayValue);
-    for (int b = 0; b < kShootBullets; ++b) {
-        events.append(Step("down", 1, 10, kStepMouseButton));
-        events.append(Step("up", 1, 0, kStepMouseButton));
-        events.append(Step("up", 0, 5, kStepMoveHorizontal));
-        events.append(Step("up", 0, 0, kStepMoveVertical));
-        events.append(Step("up", 0, 0, kStepMoveHorizontal));
-        events.append(Step("up", 0, 0, kStepMoveVertical));
-    }
-    return root;
+    // Built once: a copy of 180 steps costs less than building them again for every use.
+    static const Json::Value blank = [] {
+        Json::Value root(Json::objectValue);
+        Json::Value& events = root["Events"] = Json::Value(Json::arrayValue);
+        for (int b = 0; b < kShootBullets; ++b) {
+            events.append(Step("down", 1, 10, kStepMouseButton));
+            events.append(Step("up", 1, 0, kStepMouseButton));
+            events.append(Step("up", 0, 5, kStepMoveHorizontal));
+            events.append(Step("up", 0, 0, kStepMoveVertical));
+            events.append(Step("up", 0, 0, kStepMoveHorizontal));
+            events.append(Step("up", 0, 0, kStepMoveVertical));
+        }
+        return root;
+    }();
+    return blank;
 }
 
 bool ShootFile::SetBullet(Json::Value& root, int bullet, ShootBullet value) {
@@ -173,7 +161,7 @@ bool ShootFile::SetBullet(Json::Value& root, int bullet, ShootBullet value) {
         // Other members of an object are kept; its steps were not a pattern.
         Json::Value blank = Blank();
         if (root.isObject()) {
-            root["Events"] = blank["Events"];
+            root["Events"] = std::move(blank["Events"]);
         } else {
             root = std::move(blank);
         }
