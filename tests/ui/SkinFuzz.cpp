@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as a skin's files: a layout, a language file and the resource
-// index. A broken or hostile skin must not crash or hang the program.
+// index. A broken or hostile skin must not crash or hang the program, and the window a layout
+// builds must go whole with its root: no widget of it may stay behind.
 //
 // Input: the layout text up to the first NUL byte, then the language file up to the next NUL,
 // then the resource index. The layout is also stored as XML/fuzz.xml in the skin folder, so an
@@ -9,11 +10,14 @@
 // tests/support/FuzzDriver.cpp runs it over the seed corpus and fixed mutations under CTest.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A widget left behind stays reachable through Qt's list of all widgets, so the leak check
+    // cannot see it: count them instead.
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
     size_t pos = 0;
     const QByteArray layout = NextPart(data, size, pos);
     const QByteArray language = NextPart(data, size, pos);
@@ -89,5 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     root.reset();
     resources.Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QApplication::allWidgets().size() != widgetsBefore) {
+        std::fprintf(stderr, "a layout left %lld widgets behind\n",
+                     static_cast<long long>(QApplication::allWidgets().size() - widgetsBefore));
+        std::abort();
+    }
     return 0;
 }
