@@ -228,6 +228,12 @@ QWidget* CDialogBuilder::BuildRoot(const QDomElement& root, QWidget* parent) {
         if (e.tagName() == "Default" || e.tagName() == "Style") {
             continue;
         }
+        if (parent == nullptr && first != nullptr) {
+            // Nothing would hold a second root control: it would be built and never freed.
+            DebugLine("layout: a window without a parent has one root control; <%s> left out",
+                      e.tagName().toUtf8().constData());
+            continue;
+        }
         QWidget* control = BuildElement(e, parent);
         if (first == nullptr) {
             first = control;
@@ -294,6 +300,12 @@ QWidget* CDialogBuilder::BuildElement(const QDomElement& element, QWidget* paren
         const int count = qMax(1, element.attribute("count", "1").toInt());
         QWidget* first = nullptr;
         for (int i = 0; i < count; ++i) {
+            if (parent == nullptr && first != nullptr) {
+                // As for a window's root controls: without a parent only the first is kept.
+                DebugLine("layout: an include without a parent is built once: %s",
+                          element.attribute("source").toUtf8().constData());
+                break;
+            }
             if (*m_includesLeft <= 0) {
                 DebugLine("layout: more than %d included layouts, the rest left out: %s",
                           kMaxIncludes, element.attribute("source").toUtf8().constData());

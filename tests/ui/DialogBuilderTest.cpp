@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -204,6 +205,32 @@ TEST_F(DialogBuilderTest, IncludesThatMultiplyStopAtABoundedNumberOfLayouts) {
                                nullptr, &m_pm));
     ASSERT_NE(again, nullptr);
     EXPECT_GT(again->findChildren<QPushButton*>("b").size(), 16);
+}
+
+TEST_F(DialogBuilderTest, WithoutAParentOnlyTheFirstRootControlIsBuilt) {
+    // Nothing would hold the others: they were built, never shown and never freed.
+    WriteFile("XML/part.xml", R"(<Window><Button name="part"/><Button name="part"/></Window>)");
+    const qsizetype before = QApplication::allWidgets().size();
+    for (const char* xml :
+         {R"(<Window><Font id="0" size="9"/><VerticalLayout name="root"/><Control/>
+               <HorizontalLayout><Text font="0"/><Edit/></HorizontalLayout></Window>)",
+          R"(<Include source="XML/part.xml" count="3"/>)"}) {
+        CDialogBuilder builder;
+        std::unique_ptr<QWidget> root(builder.CreateFromText(xml, nullptr, &m_pm));
+        ASSERT_NE(root, nullptr) << xml;
+        EXPECT_EQ(QApplication::allWidgets().size(), before + 1) << xml;
+    }
+    EXPECT_EQ(QApplication::allWidgets().size(), before);
+
+    // Into a parent every root control of the window goes, and every repeat of an include (an
+    // included layout is built on its own, so of it only its first root control).
+    QWidget parent;
+    CDialogBuilder builder;
+    builder.CreateFromText(R"(<Window><Button name="a"/><Button name="b"/></Window>)", nullptr,
+                           &m_pm, &parent);
+    builder.CreateFromText(R"(<Include source="XML/part.xml" count="2"/>)", nullptr, &m_pm,
+                           &parent);
+    EXPECT_EQ(parent.findChildren<QPushButton*>().size(), 4);
 }
 
 TEST_F(DialogBuilderTest, MalformedOrMissingLayoutGivesNoControl) {

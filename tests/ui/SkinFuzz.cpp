@@ -98,8 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resources.Release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (QApplication::allWidgets().size() != widgetsBefore) {
-        std::fprintf(stderr, "a layout left %lld widgets behind\n",
+        std::fprintf(stderr, "a layout left %lld widgets behind; windows now:\n",
                      static_cast<long long>(QApplication::allWidgets().size() - widgetsBefore));
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            std::fprintf(stderr, "  %s \"%s\"\n", w->metaObject()->className(),
+                         qPrintable(w->objectName()));
+        }
         std::abort();
     }
     return 0;
