@@ -68,8 +68,9 @@ QVector<QDomAttr> OrderedAttributes(const QDomElement& element) {
 namespace {
 constexpr int kMaxIncludeDepth = 16;
 // Layouts one build may include in all: a layout that includes itself (or a large count) would
-// otherwise multiply at every level of nesting.
-constexpr int kMaxIncludes = 1024;
+// otherwise multiply at every level of nesting. The skin includes four; at 1024 a hostile layout
+// of a few hundred bytes kept the window's thread busy for seconds.
+constexpr int kMaxIncludes = 64;
 
 // Makes a padding wrapper follow its control's explicit show/hide, so that a hidden control
 // takes no room (its padding included), as layouts expect.

@@ -197,7 +197,7 @@ TEST_F(DialogBuilderTest, IncludesThatMultiplyStopAtABoundedNumberOfLayouts) {
     ASSERT_NE(root, nullptr);
     const int buttons = root->findChildren<QPushButton*>("b").size();
     EXPECT_GT(buttons, 16);
-    EXPECT_LE(buttons, 1024);
+    EXPECT_LE(buttons, 64);
 
     // The bound is per build: the next build of the same builder includes again.
     std::unique_ptr<QWidget> again(
