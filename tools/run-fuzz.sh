@@ -21,6 +21,13 @@ fi
 mkdir -p "$build/fuzz-failures" "$build/fuzz-logs"
 # What system libraries keep for the life of the process is not a leak of ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# AddressSanitizer keeps the stack of every allocation (30 frames by default) in a table that
+# only grows. Over Qt and jsoncpp, built without frame pointers, it kept gaining stacks: within
+# half an hour a third of skin_fuzz's time went into adding to it and its memory passed a
+# gigabyte; restarted with five frames on the same corpus it ran twice as fast. Five frames
+# still name the allocating function in a report; run a failing input again without this for
+# whole stacks.
+export ASAN_OPTIONS="malloc_context_size=5${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 summary=()
 status=0
 while IFS='|' read -r name corpus dict options; do
