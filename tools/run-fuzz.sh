@@ -22,12 +22,12 @@ mkdir -p "$build/fuzz-failures" "$build/fuzz-logs"
 # What system libraries keep for the life of the process is not a leak of ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # AddressSanitizer keeps the stack of every allocation (30 frames by default) in a table that
-# only grows. Over Qt and jsoncpp, built without frame pointers, it kept gaining stacks: within
-# half an hour a third of skin_fuzz's time went into adding to it and its memory passed a
-# gigabyte; restarted with five frames on the same corpus it ran twice as fast. Five frames
-# still name the allocating function in a report; run a failing input again without this for
-# whole stacks.
-export ASAN_OPTIONS="malloc_context_size=5${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# only grows. Past the allocating call the frames come from frame pointers, which Qt and jsoncpp
+# are built without, so through them nearly every stack was new: within half an hour a third of
+# skin_fuzz's time went into adding to the table, its memory passed a gigabyte and the rate
+# halved (five frames did not stop it). Two frames (the allocator and its caller) are exact and
+# few; run a failing input again without this for whole stacks.
+export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 summary=()
 status=0
 while IFS='|' read -r name corpus dict options; do
