@@ -126,11 +126,10 @@ protected:
         transcript->Clear();
     }
     void ExpectGolden(const std::string& name) {
-        const fs::path file =
-            fs::path(qEnvironmentVariable("Q840_SOURCE_DIR").toStdString()) / "tests/app/golden" /
-            (name + ".txt");
-        const std::string text =
-            test::NormaliseGolden(m_text, {{User().string(), "<USER>"}, {m_temp.path().string(), "<TMP>"}});
+        const fs::path file = fs::path(qEnvironmentVariable("Q840_SOURCE_DIR").toStdString()) /
+                              "tests/app/golden" / (name + ".txt");
+        const std::string text = test::NormaliseGolden(
+            m_text, {{User().string(), "<USER>"}, {m_temp.path().string(), "<TMP>"}});
         EXPECT_TRUE(test::MatchesGolden(file, text));
     }
 

@@ -89,11 +89,11 @@ inline std::string TranscriptText(const std::vector<sim::TranscriptEntry>& entri
         }
         std::string line = e.channel == "cable" ? "" : "[" + e.channel + "] ";
         if (e.kind == sim::ReportKind::Reply) {
-            line += b.size() > 7 ? "< " + Hex(&b[7], 1)
-                                 : "< short reply " + Hex(b.data(), b.size());
+            line +=
+                b.size() > 7 ? "< " + Hex(&b[7], 1) : "< short reply " + Hex(b.data(), b.size());
         } else if (e.kind == sim::ReportKind::Event) {
-            line += "! " + Hex(b.data() + std::min<size_t>(1, b.size()),
-                               b.size() > 1 ? b.size() - 1 : 0);
+            line += "! " +
+                    Hex(b.data() + std::min<size_t>(1, b.size()), b.size() > 1 ? b.size() - 1 : 0);
         } else if (command && b.size() >= 8) {
             size_t end = b.size();
             while (end > 8 && b[end - 1] == 0) {
