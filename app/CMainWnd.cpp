@@ -764,8 +764,9 @@ void CMainWnd::InstallMacroCommands() {
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
     };
-    host.reportUpload = [this](pages::COrvenixUSBDevice& page, int result) {
-        m_profileCommands->ReportUpload(page, result);
+    host.reportCommit = [this](pages::COrvenixMouseDevice& page,
+                               const session::CommitResult& result) {
+        m_profileCommands->ReportCommit(page, result);
     };
     host.openStepMenu = [this](QWidget* anchor) { OpenMacroStepMenu(anchor); };
     host.startHook = [this](int mode, QString* why, bool* ownWindowOnly) {
@@ -791,8 +792,9 @@ void CMainWnd::InstallKeyCommands() {
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
     };
-    host.reportUpload = [this](pages::COrvenixUSBDevice& page, int result) {
-        m_profileCommands->ReportUpload(page, result);
+    host.reportCommit = [this](pages::COrvenixMouseDevice& page,
+                               const session::CommitResult& result) {
+        m_profileCommands->ReportCommit(page, result);
     };
     host.setCapture = [this](bool on) { SendMessageW(GetHWND(), kMsgInputHook, on ? 1 : 0, 0); };
     m_keyCommands = std::make_unique<KeyCommands>(std::move(host));
@@ -908,8 +910,12 @@ void CMainWnd::RestoreDefaults() {
         return;
     }
     page->LoadDefaultProfile();
-    OnPageWrite(*page, page->ApplyKeys(0));
-    OnPageWrite(*page, WritePageSettings(*page));
+    // The same one sequence as a switch or a reset: settings, macros, keys.
+    if (auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(page)) {
+        m_profileCommands->ReportCommit(*mouse, mouse->WriteWholeProfile());
+    } else {
+        OnPageWrite(*page, WritePageSettings(*page));
+    }
 }
 
 void CMainWnd::CheckFirmware(LPARAM version) {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "core/session/MouseDevice.h"
 #include "editors/CKeySetControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
 
@@ -58,23 +59,20 @@ void KeyCommands::SendToDevice(pages::COrvenixUSBDevice& page) {
     struct Restore {
         ~Restore() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
-    const int upload = page.UploadMacros(page.GetMacroUseList());
-    if (upload != 0 && m_host.reportUpload) {
-        m_host.reportUpload(page, upload);
+    mouse->Model().Mark(profile::PendingArea::KeyTable);
+    session::CommitOptions options;
+    options.keepKeysOnRefusal = true;
+    const session::CommitResult result = mouse->CommitChanges(options);
+    if (m_host.reportCommit) {
+        m_host.reportCommit(*mouse, result);
     }
-    if (upload > 0) {
-        // The macros do not fit: this key goes back to its default, which the user can send.
-        editor->ShowDefault();
+    if (result.refusal != session::MacroAreaImage::Refusal::None || result.profileNotSaved) {
+        // Nothing went: the user can send again once the macros fit.
         editor->EnableApplyButtons(true);
-        mouse->ApplyKeyAssignment();
+        mouse->UpdateKeyEditorButtons();
         return;
     }
-    // Sent (or failed: the area is then marked, and goes on the next arrival before the keys).
-    const int keys = page.ApplyKeys(0);
-    if (m_host.onWrite) {
-        m_host.onWrite(page, keys);
-    }
-    page.SaveProfile();
+    // Sent (or failed: the areas are then pending, and go on the next arrival).
     editor->EnableApplyButtons(false);
     mouse->UpdateKeyEditorButtons();
 }

@@ -7,6 +7,11 @@
 
 namespace q840::pages {
 class COrvenixUSBDevice;
+class COrvenixMouseDevice;
+}  // namespace q840::pages
+
+namespace q840::session {
+struct CommitResult;
 }
 
 namespace q840 {
@@ -23,8 +28,8 @@ public:
         std::function<pages::COrvenixUSBDevice*()> currentPage;
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
-        // Reports the page's macro upload result (0 done, -1 failed, a positive overflow).
-        std::function<void(pages::COrvenixUSBDevice&, int result)> reportUpload;
+        // Tells the user what a commit of the mouse could not do.
+        std::function<void(pages::COrvenixMouseDevice&, const session::CommitResult&)> reportCommit;
         // Single-key capture on (true) or off (false): the input hook in its mode 1.
         std::function<void(bool on)> setCapture;
     };
@@ -36,9 +41,10 @@ public:
     // A notification of one of the key editor's rows; false when there is no page or editor to
     // take it.
     bool Handle(ui::TNotifyUI& msg, const ui::IndexedName& name);
-    // "key_butt_prosave": the code of the controls is applied, the macros the keys use go to the
-    // device, then the key table, and the profile is saved. A macro area that does not fit is
-    // reported, the key gets its default back (applied, not sent) and nothing is sent or saved.
+    // "key_butt_prosave": the code of the controls is applied (and saved in the profile), then
+    // the macros the keys use and the key table go to the mouse in one commit. Macros that do
+    // not fit are reported by name with the buttons that play them; every key keeps its choice
+    // in the profile and the mouse keeps the keys it has.
     void SendToDevice(pages::COrvenixUSBDevice& page);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/MacroCommands.h"
 
+#include "core/session/MouseDevice.h"
+
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -280,12 +282,17 @@ void MacroCommands::MacrosChanged(pages::COrvenixUSBDevice& page) {
 }
 
 void MacroCommands::WriteToDevice(pages::COrvenixUSBDevice& page) {
-    const int upload = page.UploadMacros(page.GetMacroUseList());
-    if (m_host.reportUpload) {
-        m_host.reportUpload(page, upload);
+    auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page);
+    if (mouse == nullptr) {
+        return;
     }
-    if (m_host.onWrite) {
-        m_host.onWrite(page, page.ApplyKeys(0));
+    // The macro area and the key table whose macro keys name positions in it.
+    mouse->Model().Mark(profile::PendingArea::KeyTable);
+    session::CommitOptions options;
+    options.saveProfile = false;  // saved with the renumbering, or unchanged
+    const session::CommitResult result = mouse->CommitChanges(options);
+    if (m_host.reportCommit) {
+        m_host.reportCommit(*mouse, result);
     }
 }
 

@@ -16,6 +16,11 @@ class CMacroControlUI;
 
 namespace q840::pages {
 class COrvenixUSBDevice;
+class COrvenixMouseDevice;
+}  // namespace q840::pages
+
+namespace q840::session {
+struct CommitResult;
 }
 
 namespace q840 {
@@ -39,8 +44,8 @@ public:
         std::function<QString(bool save)> chooseFile;
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
-        // Reports the page's macro upload result (0 done, -1 failed, a positive overflow).
-        std::function<void(pages::COrvenixUSBDevice&, int result)> reportUpload;
+        // Tells the user what a commit of the mouse could not do.
+        std::function<void(pages::COrvenixMouseDevice&, const session::CommitResult&)> reportCommit;
         // Opens the macro step menu at the cursor (or below `anchor` when it is given).
         std::function<void(QWidget* anchor)> openStepMenu;
         // Installs the input hook in `mode` for a recording; false, with the reason in *why,

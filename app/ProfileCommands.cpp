@@ -6,9 +6,11 @@
 #include "app/CommandSupport.h"
 #include "controls/CDeviceProfileUI.h"
 #include "core/base/DebugLine.h"
+#include "core/keys/KeyTables.h"
 #include "core/profile/ProfileList.h"
 #include "core/protocol/codecs/EventArea.h"
-#include "pages/COrvenixUSBDevice.h"
+#include "core/session/MouseDevice.h"
+#include "pages/COrvenixMouseDevice.h"
 
 namespace q840 {
 
@@ -93,6 +95,56 @@ void ProfileCommands::ReportUpload(const pages::COrvenixUSBDevice& page, int res
     }
 }
 
+QString ProfileCommands::KeyButtonNames(const std::vector<int>& keys) const {
+    QStringList names;
+    for (int k : keys) {
+        names << (size_t(k) < keys::kKeyButtonNames.size()
+                      ? m_host.languageText(QString::fromLatin1(keys::kKeyButtonNames[size_t(k)]))
+                      : QString::number(k + 1));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+void ProfileCommands::ReportCommit(pages::COrvenixMouseDevice& page,
+                                   const session::CommitResult& result) {
+    using Refusal = session::MacroAreaImage::Refusal;
+    if (result.profileNotSaved) {
+        m_host.showMessage(QStringLiteral("profile_write_failed"), true, 0);
+        return;
+    }
+    if (result.refusal == Refusal::TooManySteps) {
+        // The name goes in last: a name holding "%k" stays as it is.
+        QString text = FillNumber(m_host.languageText(QStringLiteral("macro_too_long_named")),
+                                  result.excess - int(protocol::kMaxMacroEvents));
+        text.replace(QLatin1String("%k"),
+                     KeyButtonNames(page.Model().KeysPlaying(result.refusedMacro)));
+        text.replace(QLatin1String("%s"), QString::fromStdString(result.refusedMacroName));
+        m_host.showMessage(text, false, 0);
+    } else if (result.refusal == Refusal::AreaTooLarge) {
+        QString text = FillNumber(m_host.languageText(QStringLiteral("macros_too_large_named")),
+                                  result.excess);
+        text.replace(QLatin1String("%k"), KeyButtonNames(result.keysWithoutMacro));
+        m_host.showMessage(text, false, 0);
+    } else if (result.Failed(profile::PendingArea::MacroArea) && !result.macrosUnreached) {
+        m_host.showMessage(QStringLiteral("message_text_7"), true, 0);
+    }
+    if (m_host.onWrite) {
+        m_host.onWrite(page, result.failed.empty() && result.refusal == Refusal::None ? 1 : 0);
+    }
+}
+
+void ProfileCommands::WriteWholeProfile(pages::COrvenixUSBDevice& page) {
+    auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page);
+    if (mouse == nullptr) {
+        m_host.onWrite(page, m_host.writeSettings(page));
+        return;
+    }
+    // One sequence for every switch, reset and restore: settings, macros, keys. The shoot
+    // patterns belong to the device folder, not to a profile: they go when the shoot editor
+    // sends them (or when the mouse still lacks them), not with every profile.
+    ReportCommit(*mouse, mouse->WriteWholeProfile());
+}
+
 void ProfileCommands::ApplyCurrentProfile(pages::COrvenixUSBDevice& page,
                                           controls::CDeviceProfileUI& bar) {
     // The writes take a few hundred milliseconds (more through the receiver): the pointer says so.
@@ -104,19 +156,7 @@ void ProfileCommands::ApplyCurrentProfile(pages::COrvenixUSBDevice& page,
     page.LoadProfile();
     page.DropStaleMacroKeys();
     page.RefreshControls();
-    m_host.onWrite(page, m_host.writeSettings(page));
-    const int upload = page.UploadMacros(page.GetMacroUseList());
-    ReportUpload(page, upload);
-    WriteShootArea(page);
-    m_host.onWrite(page, page.ApplyKeys(0));
-}
-
-void ProfileCommands::WriteShootArea(pages::COrvenixUSBDevice& page) {
-    // The mouse gets its shoot patterns with the rest of the profile: after the macro area and
-    // before the key table whose fire keys play them (not again when it holds them already).
-    if (page.GetDeviceKind() == kMouseKind) {
-        m_host.onWrite(page, page.UploadShootPatterns(false));
-    }
+    WriteWholeProfile(page);
 }
 
 void ProfileCommands::SwitchProfile() {
@@ -272,13 +312,7 @@ void ProfileCommands::ResetProfile() {
     // The page takes the reset file (its settings in memory are the old ones) and writes it.
     page->LoadProfile();
     page->RefreshControls();
-    m_host.onWrite(*page, m_host.writeSettings(*page));
-    if (page->GetDeviceKind() == kMouseKind || page->GetDeviceKind() == kKeyboardKind) {
-        const int upload = page->UploadMacros(page->GetMacroUseList());
-        ReportUpload(*page, upload);
-        WriteShootArea(*page);
-        m_host.onWrite(*page, page->ApplyKeys(0));
-    }
+    WriteWholeProfile(*page);
 }
 
 void ProfileCommands::ToggleMenu() {

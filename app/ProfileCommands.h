@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "platform/ui/UIDefs.h"
 
@@ -11,6 +12,11 @@ class CDeviceProfileUI;
 
 namespace q840::pages {
 class COrvenixUSBDevice;
+class COrvenixMouseDevice;
+}  // namespace q840::pages
+
+namespace q840::session {
+struct CommitResult;
 }
 
 namespace q840 {
@@ -59,6 +65,10 @@ public:
     // The same for an upload of this page, which knows why it refused one: an area too large
     // names the steps too many of the area, a macro too long those of the macro.
     void ReportUpload(const pages::COrvenixUSBDevice& page, int result);
+    // Tells the user what a commit of the mouse could not do: macros that do not fit (naming the
+    // macro and the buttons that play it), macros not taken, a profile not saved; and raises the
+    // notice of changes that did not reach the mouse.
+    void ReportCommit(pages::COrvenixMouseDevice& page, const session::CommitResult& result);
 
     // The commands, by control.
     void AddProfile();
@@ -76,8 +86,11 @@ private:
     // The page takes the bar's current profile, loads it and writes it to the device.
     void ApplyCurrentProfile(pages::COrvenixUSBDevice& page, controls::CDeviceProfileUI& bar);
     void ReportRefusal(controls::CDeviceProfileUI& bar, int result);
-    // The mouse page's shoot patterns, between its macro area and its key table.
-    void WriteShootArea(pages::COrvenixUSBDevice& page);
+    // The page writes its whole profile: for the mouse one commit of its settings, macros and
+    // keys; other pages their settings.
+    void WriteWholeProfile(pages::COrvenixUSBDevice& page);
+    // "Left button, Right button": the names of these key buttons.
+    QString KeyButtonNames(const std::vector<int>& keys) const;
     QString Format(const char* key, int number) const;
 
     Host m_host;

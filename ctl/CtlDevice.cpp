@@ -128,6 +128,30 @@ int ReadIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info
     return result;
 }
 
+int IdentifyMouse(session::MouseDevice& mouse, std::ostream& err, const std::string& nothingDone) {
+    session::InfoResult found = session::InfoResult::NoAnswer;
+    const int read = mouse.Identify(&found);
+    if (found == session::InfoResult::NoAnswer) {
+        return Fail(err, kExitDeviceError,
+                    "reading the mouse's information record failed: it did not answer; nothing "
+                    "was " +
+                        nothingDone);
+    }
+    if (found == session::InfoResult::Unknown) {
+        const protocol::InfoRecord& info = mouse.Info();
+        return Fail(err, kExitDeviceError,
+                    "the mouse's information record is not one the program knows (signature " +
+                        Hex(info.signature, 4) + ", state " + std::to_string(info.state) +
+                        "): nothing was " + nothingDone);
+    }
+    if (read != 1) {
+        return Fail(err, kExitDeviceError,
+                    "reading the mouse's key table failed: it stopped answering; nothing was " +
+                        nothingDone);
+    }
+    return kExitOk;
+}
+
 std::optional<Connection> Connect(const std::string& wantedKind, std::string* whyNot) {
     bool enumerated = false;
     std::vector<Probe> probes = ProbeAll(&enumerated);

@@ -13,6 +13,7 @@
 #include "core/hid/CHidDevice.h"
 #include "core/protocol/codecs/InfoRecord.h"
 #include "core/session/DeviceSession.h"
+#include "core/session/MouseDevice.h"
 
 namespace q840::ctl {
 
@@ -61,6 +62,10 @@ int ReadIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info
 // ends "nothing was " + `nothingDone`.
 int CheckMouseIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info,
                        std::ostream& err, const std::string& nothingDone);
+// The mouse model's arrival (information record, key table, the slot of each key), before
+// q840ctl changes anything: kExitOk, or the exit code after one line on `err` that ends
+// "nothing was " + `nothingDone`.
+int IdentifyMouse(session::MouseDevice& mouse, std::ostream& err, const std::string& nothingDone);
 
 // The first supported command interface of the wanted kind that answers: the mouse's cable
 // before its receiver, then the mouse pad and the headset. Null, with one line for the user in

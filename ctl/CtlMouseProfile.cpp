@@ -39,6 +39,13 @@ MouseFolders MouseFoldersOf(const std::string& userFolder) {
             fs::path(ExecutableFolder()) / "DefaultData" / (std::string(kind) + ".Json")};
 }
 
+session::MouseFiles MouseFilesOf(const MouseFolders& folders) {
+    session::MouseFiles files;
+    files.deviceFolder = folders.device;
+    files.factoryProfile = folders.factoryProfile;
+    return files;
+}
+
 bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     std::error_code error;
     fs::create_directories(folders.device, error);

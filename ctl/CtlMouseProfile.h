@@ -12,6 +12,7 @@
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/PendingWrites.h"
 #include "core/profile/ProfileList.h"
+#include "core/session/MouseDevice.h"
 
 namespace q840::ctl {
 
@@ -21,6 +22,8 @@ struct MouseFolders {
     std::filesystem::path factoryProfile;
 };
 MouseFolders MouseFoldersOf(const std::string& userFolder);
+// The files of the mouse model from those folders.
+session::MouseFiles MouseFilesOf(const MouseFolders& folders);
 
 // The mouse's profile list and one profile of it.
 struct MouseProfiles {

@@ -8,6 +8,7 @@
 
 #include "core/base/UserFolders.h"
 #include "core/profile/ProfileList.h"
+#include "core/session/MouseDevice.h"
 #include "core/session/MouseKeys.h"
 #include "core/session/MouseSettings.h"
 #include "ctl/CtlCommands.h"
@@ -106,58 +107,29 @@ int CmdImport(const Options& o, MouseProfiles& profiles, std::ostream& out, std:
     return kExitOk;
 }
 
-// What the window's switch sends after the settings block: the macro area the keys play (after
-// a fresh read of the information record, for the capacity), then the key table.
-struct KeyWrite {
-    bool macrosTaken = true;
-    bool keysTaken = true;
-    std::string macroRefusal;
-};
-
-KeyWrite WriteKeysAndMacros(Connection& c, const protocol::InfoRecord& info,
-                            const std::array<uint8_t, protocol::kKeyTableBufferSize>& keyTable,
-                            const session::KeySlotMap& slots, const fs::path& deviceFolder,
-                            const profile::CMouseProfiledata& data) {
-    KeyWrite result;
-    protocol::CDeviceProtocol& proto = c.Protocol();
-    session::DeviceSession& session = *c.session;
-    const std::vector<int> keys = session::ProfileKeyCodes(data.GetKeyAssignments());
-    const int macroCount = session::ReadMacroCount(deviceFolder / "macro.config");
-
-    std::array<uint8_t, protocol::InfoRecord::kSize> raw{};
-    if (!session.LinkReady() || proto.ReadInfo(raw.data()) != protocol::kResultOk) {
-        result.macrosTaken = false;
-    } else {
-        const protocol::InfoRecord fresh = protocol::InfoRecord::Decode(raw.data(), raw.size());
-        const int capacity = fresh.HasSignature() ? fresh.macroCapacity : info.macroCapacity;
-        const auto image = session::BuildMacroAreaImage(
-            deviceFolder, session::MacroUseOrder(keys, slots, macroCount), long(capacity) * 128);
-        if (image.refusal == session::MacroAreaImage::Refusal::TooManySteps) {
-            result.macroRefusal = "a macro of the profile has " + std::to_string(image.excess) +
-                                  " steps, more than the mouse plays (64): the macros were not "
-                                  "sent";
-        } else if (image.refusal == session::MacroAreaImage::Refusal::AreaTooLarge) {
-            result.macroRefusal = "the profile's macros do not fit into the mouse's memory (" +
-                                  std::to_string(image.excess) +
-                                  " steps too many): the macros were not sent";
-        } else if (!image.empty) {
-            result.macrosTaken = session.LinkReady() && proto.Begin() == protocol::kResultOk &&
-                                 session.LinkReady() &&
-                                 proto.WriteMacroArea(image.area.data(), int(image.area.size())) ==
-                                     protocol::kResultOk &&
-                                 session.LinkReady() && proto.End() == protocol::kResultOk;
+// What a commit of the mouse could not do, in words; empty when it did it all.
+std::string DescribeRefusal(const session::CommitResult& r, const session::MouseDevice& mouse) {
+    using Refusal = session::MacroAreaImage::Refusal;
+    std::string keys;
+    for (int k : r.keysWithoutMacro) {
+        keys += (keys.empty() ? "" : ", ") + std::to_string(k + 1);
+    }
+    const std::string tail = "; the mouse did not get the macros, and button" +
+                             std::string(r.keysWithoutMacro.size() == 1 ? " " : "s ") + keys +
+                             " went to it with their factory function (the profile keeps them)";
+    if (r.refusal == Refusal::TooManySteps) {
+        std::string users;
+        for (int k : mouse.KeysPlaying(r.refusedMacro)) {
+            users += (users.empty() ? "" : ", ") + std::to_string(k + 1);
         }
+        return "the macro " + Quoted(r.refusedMacroName) + " (button " + users + ") has " +
+               std::to_string(r.excess) + " steps, more than the mouse plays (64)" + tail;
     }
-
-    // The key table as read, each key's slot filled from the profile.
-    std::array<uint8_t, protocol::kKeyTableBufferSize> table = keyTable;
-    result.keysTaken = session.LinkReady() && proto.ReadInfo(raw.data()) == protocol::kResultOk;
-    if (result.keysTaken) {
-        session::FillKeyTable(table, info.KeyTableBytes(), slots, keys, data.GetKeyAssignments(),
-                              macroCount);
-        result.keysTaken = session.WriteKeyTable(table, info.KeyTableBytes(), 0) == 1;
+    if (r.refusal == Refusal::AreaTooLarge) {
+        return "the profile's macros do not fit into the mouse's memory (" +
+               std::to_string(r.excess) + " steps too many)" + tail;
     }
-    return result;
+    return {};
 }
 
 int CmdSwitch(const Options& o, MouseProfiles& profiles, const MouseFolders& folders,
@@ -171,23 +143,12 @@ int CmdSwitch(const Options& o, MouseProfiles& profiles, const MouseFolders& fol
     if (!connection) {
         return Fail(err, kExitNoDevice, why);
     }
-    protocol::InfoRecord info;
-    if (const int code = CheckMouseIdentity(connection->Protocol(), &info, err, "changed");
-        code != kExitOk) {
+    // The mouse as the program knows it: its identity, its key table and the slot of each key.
+    session::MouseDevice mouse(*connection->session);
+    mouse.SetFiles(MouseFilesOf(folders));
+    if (const int code = IdentifyMouse(mouse, err, "changed"); code != kExitOk) {
         return code;
     }
-    // The key table as the mouse holds it: slots without a key button keep theirs, and the slot
-    // of each key button is found in it.
-    std::array<uint8_t, protocol::kKeyTableBufferSize> keyTable{};
-    connection->Protocol().Begin();
-    if (connection->session->ReadKeyTable(info, keyTable) != 1) {
-        return Fail(err, kExitDeviceError,
-                    "reading the mouse's key table failed: it stopped answering; nothing was "
-                    "changed");
-    }
-    const session::KeySlotMap slots =
-        protocol::BuildKeySlotMap(keyTable.data(), info.KeyTableBytes(), info.keySlots);
-
     if (profiles.list.Select(index) != ProfileResult::Done) {
         return Fail(err, kExitDeviceError,
                     "the profile list " + profiles.list.ListFilePath().string() +
@@ -196,39 +157,26 @@ int CmdSwitch(const Options& o, MouseProfiles& profiles, const MouseFolders& fol
     if (!profiles.LoadCurrent(folders, &why)) {
         return Fail(err, kExitDeviceError, why);
     }
+    mouse.LoadProfile(profiles.data.GetProfilePath());
     // Keys on macros that are gone get their factory function back, in the profile too.
-    std::vector<profile::KeyAssignmentPair> pairs = profiles.data.GetKeyAssignments();
-    if (session::DropStaleMacroKeys(pairs,
-                                    session::ReadMacroCount(folders.device / "macro.config"))) {
-        profiles.data.WriteKeyAssignments(pairs);
-        profiles.data.SaveCurrent();
-        profiles.data.ReadKeyAssignments();
-    }
+    mouse.DropStaleMacroKeys();
 
-    // The mouse always gets the block of profile 0 with byte 0 = 0, as from the window.
-    const auto block = session::BuildMouseSettingsBlock(profiles.data, info.sensorId, 0);
-    const bool settingsTaken = connection->session->WriteSettingsBlock(block, 0) == 1;
-    const KeyWrite keys =
-        WriteKeysAndMacros(*connection, info, keyTable, slots, folders.device, profiles.data);
-    const auto note = [&](PendingArea area, bool taken) {
-        taken ? profiles.pending.Clear(area) : profiles.pending.Mark(area);
-    };
-    note(PendingArea::Settings, settingsTaken);
-    if (keys.macroRefusal.empty()) {
-        note(PendingArea::MacroArea, keys.macrosTaken);
-    }
-    note(PendingArea::KeyTable, keys.keysTaken);
+    // The same one sequence as the window's switch: settings, macros, keys.
+    mouse.MarkProfile();
+    session::CommitOptions options;
+    options.saveProfile = false;
+    const session::CommitResult result = mouse.Commit(options);
 
     const std::string name = Quoted(profiles.CurrentName());
-    if (!settingsTaken || !keys.macrosTaken || !keys.keysTaken) {
+    if (!result.failed.empty()) {
         return Fail(err, kExitDeviceError,
                     "profile " + name +
                         " is current, but the mouse did not take all of it (pulled out, asleep "
                         "or not answering)" +
                         kKeptForLater);
     }
-    if (!keys.macroRefusal.empty()) {
-        err << "q840ctl: " << keys.macroRefusal << "\n";
+    if (const std::string refusal = DescribeRefusal(result, mouse); !refusal.empty()) {
+        err << "q840ctl: " << refusal << "\n";
     }
     out << "profile: " << profiles.CurrentName() << "\n";
     return kExitOk;

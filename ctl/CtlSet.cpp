@@ -10,6 +10,7 @@
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/PendingWrites.h"
 #include "core/profile/ProfileList.h"
+#include "core/session/MouseDevice.h"
 #include "core/session/MouseSettings.h"
 #include "ctl/CtlCommands.h"
 #include "ctl/CtlDevice.h"
@@ -68,26 +69,24 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
     if (!connection) {
         return Fail(err, kExitNoDevice, why);
     }
-    protocol::InfoRecord info;
-    if (const int code = CheckMouseIdentity(connection->Protocol(), &info, err, "written");
-        code != kExitOk) {
+    // The mouse as the program knows it, with the current profile and its pending marks.
+    session::MouseDevice mouse(*connection->session);
+    mouse.SetFiles(MouseFilesOf(folders));
+    if (const int code = IdentifyMouse(mouse, err, "written"); code != kExitOk) {
         return code;
     }
-    std::array<uint8_t, SettingsBlock::kSize> held{};
-    if (connection->session->ReadSettingsBlock(held) != 1) {
+    mouse.LoadProfile(current.data.GetProfilePath());
+    // As the window does on arrival: what the mouse changed by itself (its DPI button, the
+    // report rate) is taken into the profile first, unless the profile holds a change the mouse
+    // never got.
+    if (mouse.ReadSettings(effects.Codes(), nullptr) != 1) {
         return Fail(err, kExitDeviceError,
                     "reading the mouse's settings failed: it stopped answering");
     }
-    // As the page does on arrival: what the mouse changed by itself (its DPI button, the
-    // report rate) is taken into the profile first, unless the profile holds a change the mouse
-    // never got.
-    if (!current.pending.Has(profile::PendingArea::Settings)) {
-        const SettingsBlock s = SettingsBlock::Decode(held.data(), held.size());
-        session::TakeBackIntoProfile(current.data, s, session::LightFromBlock(s, effects.Codes()));
-    }
+    const protocol::InfoRecord& info = mouse.Info();
     std::vector<std::string> done;
     for (const Change& c : *changes) {
-        switch (ApplyChange(c, current.data, &info, effects, &why)) {
+        switch (ApplyChange(c, mouse.Profile(), &info, effects, &why)) {
             case ApplyResult::Done:
                 done.push_back(why);
                 break;
@@ -97,40 +96,34 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
                 return Fail(err, kExitDeviceError, why + ": nothing was written");
         }
     }
-    if (!current.data.SaveCurrent()) {
+    // The profile first, then the block, read back: one commit, as from the window.
+    mouse.Mark(profile::PendingArea::Settings);
+    const session::CommitResult result = mouse.Commit();
+    using Failure = session::CommitResult::SettingsFailure;
+    if (result.profileNotSaved) {
         return Fail(err, kExitDeviceError,
-                    "the profile " + current.data.GetProfilePath().string() +
+                    "the profile " + mouse.Profile().GetProfilePath().string() +
                         " could not be written: nothing was sent to the mouse");
     }
-
-    // The page writes profile 0's block with byte 0 = 0; reading address 0 back therefore gives
-    // the whole block as written.
-    const auto written = session::BuildMouseSettingsBlock(current.data, info.sensorId, 0);
-    session::DeviceSession& session = *connection->session;
-    if (session.WriteSettingsBlock(written, 0) != 1) {
-        current.pending.Mark(profile::PendingArea::Settings);
-        return Fail(err, kExitDeviceError,
-                    std::string("the mouse did not take the settings (pulled out, asleep or not "
-                                "answering)") +
-                        kKeptForLater);
+    switch (result.settingsFailure) {
+        case Failure::None:
+            break;
+        case Failure::NotTaken:
+            return Fail(err, kExitDeviceError,
+                        std::string("the mouse did not take the settings (pulled out, asleep or "
+                                    "not answering)") +
+                            kKeptForLater);
+        case Failure::NotReadBack:
+            return Fail(err, kExitDeviceError,
+                        "the settings could not be read back from the mouse (" +
+                            DescribeResult(result.settingsReadBackCode) + ")" + kKeptForLater);
+        case Failure::ReadBackDiffers:
+            return Fail(err, kExitDeviceError,
+                        "the mouse holds other settings than were written: " +
+                            DescribeDifference(info, result.settingsWritten,
+                                               result.settingsReadBack, effects) +
+                            kKeptForLater);
     }
-    std::array<uint8_t, SettingsBlock::kSize> readBack{};
-    const int back = session.LinkReady() ? connection->Protocol().ReadSettings(
-                                               readBack.data(), int(readBack.size()), 0)
-                                         : protocol::kResultUnreachable;
-    if (back != protocol::kResultOk) {
-        current.pending.Mark(profile::PendingArea::Settings);
-        return Fail(err, kExitDeviceError,
-                    "the settings could not be read back from the mouse (" + DescribeResult(back) +
-                        ")" + kKeptForLater);
-    }
-    if (readBack != written) {
-        current.pending.Mark(profile::PendingArea::Settings);
-        return Fail(err, kExitDeviceError,
-                    "the mouse holds other settings than were written: " +
-                        DescribeDifference(info, written, readBack, effects) + kKeptForLater);
-    }
-    current.pending.Clear(profile::PendingArea::Settings);
     for (const std::string& line : done) {
         out << line << "\n";
     }

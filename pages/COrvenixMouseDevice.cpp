@@ -27,7 +27,7 @@ using Info = protocol::InfoRecord;
 using protocol::SettingsBlock;
 
 // The mouse's built-in effects come first in the select-item numbering; custom effects follow.
-constexpr int kBuiltInEffects = 12;
+constexpr int kBuiltInEffects = session::kMouseBuiltInEffects;
 
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
@@ -39,41 +39,45 @@ int ReadMacroCount(const QString& macroListPath) {
     return session::ReadMacroCount(ToPath(macroListPath));
 }
 
-COrvenixMouseDevice::COrvenixMouseDevice(QWidget* parent) : COrvenixUSBDevice(parent) {
-    m_keySlotMap.fill(protocol::kNoSlot);
-    SetProfileData(std::make_unique<profile::CMouseProfiledata>());
-    MouseProfile()->SetDeviceIndex(0);
+COrvenixMouseDevice::COrvenixMouseDevice(QWidget* parent)
+    : COrvenixUSBDevice(parent), m_model(std::make_unique<session::MouseDevice>(Session())) {
+    m_model->SetPendingObserver([this] {
+        emit pendingWritesChanged();
+        UpdateKeyEditorButtons();
+    });
+    SetProfileData(&m_model->Profile());
 }
 
 COrvenixMouseDevice::~COrvenixMouseDevice() {
     // The renderers and the event hooks below run on the page's threads.
     StopThreads();
+    SetProfileData(nullptr);
 }
 
 profile::CMouseProfiledata* COrvenixMouseDevice::MouseProfile() const {
-    return static_cast<profile::CMouseProfiledata*>(GetProfileData());
+    return &m_model->Profile();
 }
 
 std::array<uint8_t, SettingsBlock::kSize> COrvenixMouseDevice::GetSettingsCopy() const {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    return m_settings;
+    return m_model->SettingsCopy();
 }
 
 int COrvenixMouseDevice::GetDeviceProfileIndex() const {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    return m_settings[SettingsBlock::kOffProfileIndex];
+    return m_model->DeviceProfileIndex();
 }
 
 int COrvenixMouseDevice::DpiNumber(int index) const {
+    const Info& info = m_model->Info();
     return protocol::DpiIndexToNumber(
-        m_info.sensorId, m_info.dpiStep, m_info.dpiBase, index,
-        protocol::DpiSliderMaximum(m_info.sensorId, m_info.sliderMaxPlus10));
+        info.sensorId, info.dpiStep, info.dpiBase, index,
+        protocol::DpiSliderMaximum(info.sensorId, info.sliderMaxPlus10));
 }
 
 int COrvenixMouseDevice::DpiIndex(int number) const {
+    const Info& info = m_model->Info();
     return protocol::DpiNumberToIndex(
-        m_info.sensorId, m_info.dpiStep, m_info.dpiBase, number,
-        protocol::DpiSliderMaximum(m_info.sensorId, m_info.sliderMaxPlus10));
+        info.sensorId, info.dpiStep, info.dpiBase, number,
+        protocol::DpiSliderMaximum(info.sensorId, info.sliderMaxPlus10));
 }
 
 bool COrvenixMouseDevice::LinkReady() {
@@ -83,82 +87,51 @@ bool COrvenixMouseDevice::LinkReady() {
 // --- reading the mouse ------------------------------------------------------------------------
 
 int COrvenixMouseDevice::ReadIdentity() {
-    Info info;
-    const session::InfoResult found = Session().ReadInfoRecord(info);
+    session::InfoResult found = session::InfoResult::NoAnswer;
+    const int read = m_model->Identify(&found);
     if (found == session::InfoResult::NoAnswer) {
         return 0;
     }
-    if (found == session::InfoResult::Unknown) {
-        // Not a record this program knows how to work with: the session muted the protocol.
-        m_info = info;
-        m_infoValid = false;
-        SendInfoValid(false);
+    // Unknown: not a record this program knows how to work with; the session muted the protocol.
+    SendInfoValid(found == session::InfoResult::Valid);
+    if (read != 1) {
         return 0;
     }
-    m_info = info;
-    m_infoValid = true;
-    // The table and slots of an earlier read belong to that record.
-    m_keyTableRead = false;
-    m_keySlotMap.fill(protocol::kNoSlot);
-    SendInfoValid(true);
-
-    std::array<uint8_t, protocol::kKeyTableBufferSize> table{};
-    if (Session().ReadKeyTable(info, table) != 1) {
-        return 0;
-    }
-    m_keyTable = table;
-    m_keyTableRead = true;
-
-    m_keySlotMap =
-        protocol::BuildKeySlotMap(m_keyTable.data(), info.KeyTableBytes(), info.keySlots);
     ApplySliderRanges();
     return 1;
 }
 
 int COrvenixMouseDevice::ReadSettingsBlock() {
     SetLightSyncFlag(false);
-    std::array<uint8_t, SettingsBlock::kSize> block{};
-    if (Session().ReadSettingsBlock(block) != 1) {
-        return 0;
-    }
-    std::array<uint8_t, SettingsBlock::kSize> previous;
-    {
-        std::lock_guard<std::mutex> lock(m_settingsMutex);
-        previous = m_settings;
-        m_settings = block;
-    }
-    const SettingsBlock s = SettingsBlock::Decode(block.data(), block.size());
-
     if (m_effectCodes.empty()) {
         InitLightPreview();
     }
-    const profile::LightSetting fromMouse = session::LightFromBlock(s, m_effectCodes);
+    const auto previous = m_model->SettingsCopy();
+    profile::LightSetting fromMouse;
+    if (m_model->ReadSettings(m_effectCodes, &fromMouse) != 1) {
+        return 0;
+    }
+    const auto block = m_model->SettingsCopy();
+    const SettingsBlock s = SettingsBlock::Decode(block.data(), block.size());
     const uint8_t effect = fromMouse.effect;
-
     const profile::LightSetting before = GetLightSettingsRecord();
     const uint8_t oldEffect = before.effect;
     const profile::LightSetting light = profile::TakeBackFromBlock(before, fromMouse);
     SetLightSettingsRecord(light);
     m_stagedLight = light;
-
-    session::TakeBackIntoProfile(*MouseProfile(), s, fromMouse);
-
     if (oldEffect != effect || previous[SettingsBlock::kOffEffect] != s.light.effect) {
         ClearPreview();
         SeedLedPattern();
     }
-    SaveProfile();
     return 1;
 }
 
 void COrvenixMouseDevice::ReadDevice() {
-    // Whatever the mouse held before is not known for this arrival.
-    m_shootAreaHeld.clear();
     const bool identified = ReadIdentity() == 1;
     LoadProfile();
     // A change that never reached the mouse wins over what the mouse holds, which may be half
     // old and half new: that area is written, not read. Writing needs the identity just read.
-    if (!m_pending.Has(profile::PendingArea::Settings)) {
+    if (!m_model->Pending().Has(profile::PendingArea::Settings)) {
         ReadSettingsBlock();
     }
     if (identified) {
@@ -169,8 +142,8 @@ void COrvenixMouseDevice::ReadDevice() {
 }
 
 void COrvenixMouseDevice::RefreshSettings() {
-    if (m_pending.Has(profile::PendingArea::Settings)) {
-        WritePendingSettings();
+    if (m_model->Pending().Has(profile::PendingArea::Settings)) {
+        WritePendingAreas();
     } else {
         ReadSettingsBlock();
     }
@@ -202,170 +175,60 @@ bool COrvenixMouseDevice::IsWirelessLinkUp() {
 
 // --- writing the mouse ------------------------------------------------------------------------
 
-std::array<uint8_t, SettingsBlock::kSize> COrvenixMouseDevice::BuildSettingsBlock(int value) const {
-    return session::BuildMouseSettingsBlock(*MouseProfile(), m_info.sensorId, uint8_t(value));
+session::CommitResult COrvenixMouseDevice::CommitChanges(const session::CommitOptions& options) {
+    const session::CommitResult result = m_model->Commit(options);
+    UpdateKeyEditorButtons();
+    return result;
 }
 
-int COrvenixMouseDevice::SendSettingsBlock(const std::array<uint8_t, SettingsBlock::kSize>& block,
-                                           int profileNumber) {
-    return Session().WriteSettingsBlock(block, profileNumber);
+session::CommitResult COrvenixMouseDevice::WriteWholeProfile() {
+    m_model->MarkProfile();
+    session::CommitOptions options;
+    options.saveProfile = false;
+    return CommitChanges(options);
 }
 
 int COrvenixMouseDevice::WriteSettingsBlock(int profileNumber, int value) {
     if (profileNumber < 0) {
         return 0;
     }
-    // Without a profile the block would be all zeros: every DPI stage of the mouse switched off.
-    if (MouseProfile()->GetDeviceNode().isNull()) {
-        DebugLine("配置未加载，不写设置");
-        return 0;
+    m_model->Mark(profile::PendingArea::Settings);
+    session::CommitOptions options;
+    // The callers saved the profile.
+    options.saveProfile = false;
+    options.settingsValue = uint8_t(value);
+    const session::CommitResult r = CommitChanges(options);
+    // A muted protocol keeps this program away from a mouse it does not know: on the cable it
+    // appears written; on the receiver it reads as a mouse out of reach.
+    if (r.muted) {
+        return Session().LinkReady() ? 1 : 0;
     }
-    const int result = SendSettingsBlock(BuildSettingsBlock(value), profileNumber);
-    NoteWrite(profile::PendingArea::Settings, result);
-    return result;
+    return r.Wrote(profile::PendingArea::Settings) ? 1 : 0;
 }
 
-int COrvenixMouseDevice::SendKeyTable(int bank, const std::vector<int>& keys) {
-    const int result = WriteKeys(bank, keys, nullptr);
-    NoteWrite(profile::PendingArea::KeyTable, result);
-    return result;
-}
-
-int COrvenixMouseDevice::WriteKeys(int bank, const std::vector<int>& keys,
-                                   std::array<uint8_t, protocol::kKeyTableBufferSize>* written) {
-    auto& proto = CommandProtocol();
-    if (!proto.IsOpen() || !LinkReady()) {
-        return 0;
-    }
-    std::array<uint8_t, Info::kSize> raw{};
-    if (proto.ReadInfo(raw.data()) != protocol::kResultOk) {
-        return 0;
-    }
-    // Without a table as read there is nothing to start from: a table of zeros would wipe every
-    // key of the mouse.
-    if (!m_keyTableRead) {
-        DebugLine("键表尚未读取，不写键表");
-        return 0;
-    }
-    const size_t tableBytes = m_info.KeyTableBytes();
-    std::array<uint8_t, protocol::kKeyTableBufferSize> table = m_keyTable;
-
-    session::FillKeyTable(table, tableBytes, m_keySlotMap, keys,
-                          MouseProfile()->GetKeyAssignments(), ReadMacroCount(MacroListPath()));
-    if (written != nullptr) {
-        *written = table;
-    }
-    return Session().WriteKeyTable(table, tableBytes, bank);
+int COrvenixMouseDevice::ApplyKeys(int /*bank*/) {
+    m_model->Mark(profile::PendingArea::KeyTable);
+    session::CommitOptions options;
+    options.saveProfile = false;
+    return CommitChanges(options).Wrote(profile::PendingArea::KeyTable) ? 1 : 0;
 }
 
 std::vector<int> COrvenixMouseDevice::ProfileKeyCodes() const {
     return session::ProfileKeyCodes(MouseProfile()->GetKeyAssignments());
 }
 
-int COrvenixMouseDevice::ApplyKeys(int bank) {
-    return SendKeyTable(bank, ProfileKeyCodes());
-}
-
-// --- changes the mouse has not got yet ------------------------------------------------------
-
-void COrvenixMouseDevice::SetPending(profile::PendingArea area, bool pending) {
-    if (pending ? m_pending.Mark(area) : m_pending.Clear(area)) {
-        DebugLine(pending ? "write %d pending until the mouse is back" : "pending write %d done",
-                  int(area));
-        emit pendingWritesChanged();
-        if (area == profile::PendingArea::KeyTable) {
-            UpdateKeyEditorButtons();
-        }
-    }
-}
-
-void COrvenixMouseDevice::NoteWrite(profile::PendingArea area, int result) {
-    // A muted protocol keeps this program away from a mouse it does not know: nothing was sent,
-    // nothing failed, and nothing reached the mouse either.
-    if (CommandProtocol().IsMuted()) {
-        return;
-    }
-    SetPending(area, result != 1);
-}
-
 int COrvenixMouseDevice::WritePendingAreas() {
-    const int settings = WritePendingSettings();
-    // The macro area before the key table, whose macro keys name positions in it. The mouse has
-    // no command to read the area back: its mark goes once the mouse has answered every packet.
-    const int macros = WritePendingMacroArea();
-    const int shoot = WritePendingShootArea();
-    const int keys = WritePendingKeyTable();
-    return settings == 1 && macros == 1 && shoot == 1 && keys == 1 && !m_pending.Any() ? 1 : 0;
-}
-
-int COrvenixMouseDevice::WritePendingSettings() {
-    if (!m_pending.Has(profile::PendingArea::Settings)) {
-        return 1;
-    }
-    SetLightSyncFlag(false);
-    auto& proto = CommandProtocol();
-    if (proto.IsMuted() || !m_infoValid || MouseProfile()->GetDeviceNode().isNull()) {
-        return 0;
-    }
-    // The page always writes profile 0 with byte 0 = 0, so the block read back from address 0
-    // carries the profile index in its byte 0 as written.
-    const auto block = BuildSettingsBlock(0);
-    if (SendSettingsBlock(block, 0) != 1 || !LinkReady()) {
-        return 0;
-    }
-    std::array<uint8_t, SettingsBlock::kSize> back{};
-    if (proto.ReadSettings(back.data(), int(back.size()), 0) != protocol::kResultOk) {
-        return 0;
-    }
-    if (back != block) {
-        DebugLine("settings block read back differs from the one written: still pending");
-        return 0;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_settingsMutex);
-        m_settings = back;
-    }
-    SetPending(profile::PendingArea::Settings, false);
-    return 1;
-}
-
-int COrvenixMouseDevice::WritePendingKeyTable() {
-    if (!m_pending.Has(profile::PendingArea::KeyTable)) {
-        return 1;
-    }
-    auto& proto = CommandProtocol();
-    if (proto.IsMuted()) {
-        return 0;
-    }
-    std::array<uint8_t, protocol::kKeyTableBufferSize> table{};
-    if (WriteKeys(0, ProfileKeyCodes(), &table) != 1 || !LinkReady()) {
-        return 0;
-    }
-    std::array<uint8_t, protocol::kKeyTableBufferSize> back{};
-    if (proto.ReadKeyTable(back.data()) != protocol::kResultOk) {
-        return 0;
-    }
-    const size_t tableBytes = m_info.KeyTableBytes();
-    if (!std::equal(table.begin(), table.begin() + tableBytes, back.begin())) {
-        DebugLine("key table read back differs from the one written: still pending");
-        return 0;
-    }
-    // What the mouse holds now is the table later writes start from.
-    m_keyTable = back;
-    SetPending(profile::PendingArea::KeyTable, false);
-    return 1;
+    session::CommitOptions options;
+    options.saveProfile = false;
+    options.includePending = true;
+    CommitChanges(options);
+    return m_model->Pending().Any() ? 0 : 1;
 }
 
 void COrvenixMouseDevice::DropStaleMacroKeys() {
-    const int macroCount = ReadMacroCount(MacroListPath());
-    auto* data = MouseProfile();
-    std::vector<profile::KeyAssignmentPair> pairs = data->GetKeyAssignments();
-    const bool changed = session::DropStaleMacroKeys(pairs, macroCount);
-    if (!changed) {
+    if (!m_model->DropStaleMacroKeys()) {
         return;
     }
-    data->WriteKeyAssignments(pairs);
-    SaveProfile();
     for (int i = 0; i < GetKeyButtonCount(); ++i) {
         if (QWidget* button = GetKeyButton(i)) {
             button->update();
@@ -377,53 +240,28 @@ void COrvenixMouseDevice::DropStaleMacroKeys() {
 // --- profile ----------------------------------------------------------------------------------
 
 void COrvenixMouseDevice::LoadProfileFiles() {
-    auto* data = MouseProfile();
-    data->SetDefaultProfilePath(ToPath(DefaultProfilePath()));
-    data->SetDeviceIndex(0);
-    data->SetLightConfigPath(ToPath(LightConfigPath()));
-    data->SetCustomEffectSource(GetLightListIndex(), kBuiltInEffects);
-    if (GetProfileFileName().isEmpty()) {
-        // No profile chosen yet: show the factory profile and keep nothing.
-        DebugLine("未选择配置文件，使用默认配置");
-        data->LoadDeviceNode(ToPath(DefaultProfilePath()));
-    } else {
-        data->SetProfilePath(ToPath(ProfilePath()));
-        data->LoadDeviceNode(ToPath(ProfilePath()));
-    }
-    data->LoadLightConfig(ToPath(LightConfigPath()));
-    // The marks belong to the profile file; another profile brings its own.
-    const bool wasPending = m_pending.Any();
-    m_pending.Load(GetProfileFileName().isEmpty() ? std::filesystem::path()
-                                                  : data->GetProfilePath());
-    if (m_pending.Any() != wasPending) {
-        emit pendingWritesChanged();
-    }
+    session::MouseFiles files;
+    files.deviceFolder = ToPath(DeviceFolder());
+    files.factoryProfile = ToPath(DefaultProfilePath());
+    files.lightConfig = ToPath(LightConfigPath());
+    files.lightListIndex = GetLightListIndex();
+    m_model->SetFiles(files);
 }
 
 void COrvenixMouseDevice::LoadProfile() {
     LoadProfileFiles();
-    auto* data = MouseProfile();
-    data->ReadKeyAssignments();
+    m_model->LoadProfile(GetProfileFileName().isEmpty() ? std::filesystem::path()
+                                                        : ToPath(ProfilePath()));
     LoadLightState();
-    data->ReadDpiStages();
-    data->ReadSystemSettings();
 }
 
 void COrvenixMouseDevice::LoadDefaultProfile() {
-    auto* data = MouseProfile();
-    data->SetDefaultProfilePath(ToPath(DefaultProfilePath()));
-    data->SetDeviceIndex(0);
-    data->SetLightConfigPath(ToPath(LightConfigPath()));
-    data->SetCustomEffectSource(GetLightListIndex(), kBuiltInEffects);
+    LoadProfileFiles();
     if (!GetProfileFileName().isEmpty()) {
-        data->SetProfilePath(ToPath(ProfilePath()));
+        MouseProfile()->SetProfilePath(ToPath(ProfilePath()));
     }
-    data->LoadDeviceNode(ToPath(DefaultProfilePath()));
-    data->LoadLightConfig(ToPath(LightConfigPath()));
-    data->ReadKeyAssignments();
+    m_model->LoadFactoryProfile();
     LoadLightState();
-    data->ReadDpiStages();
-    data->ReadSystemSettings();
     SaveProfile();
     RefreshControls();
 }
@@ -441,13 +279,7 @@ QString COrvenixMouseDevice::GetProfileName() {
 }
 
 void COrvenixMouseDevice::SaveProfile() {
-    auto* data = MouseProfile();
-    if (data->GetProfilePath().empty()) {
-        return;
-    }
-    if (!data->SaveCurrent()) {
-        DebugLine("配置文件保存失败");
-    }
+    m_model->SaveProfile();
 }
 
 void COrvenixMouseDevice::SetLightListIndex(int index) {
@@ -521,19 +353,7 @@ void COrvenixMouseDevice::ApplyProfileEvent(int code) {
     if (!CommandProtocol().IsOpen()) {
         return;
     }
-    const auto event = uint16_t(code);
-    {
-        std::lock_guard<std::mutex> lock(m_settingsMutex);
-        m_settings[SettingsBlock::kOffProfileIndex] = protocol::EventProfile(event);
-        if (protocol::CarriesDpiStage(event)) {
-            m_settings[SettingsBlock::kOffActiveStage] = protocol::EventDpiStage(event);
-        }
-    }
-    if (protocol::CarriesDpiStage(event)) {
-        // The mouse's own button chose the stage: keep it, or the next write would undo it.
-        MouseProfile()->SetActiveDpiStage(protocol::EventDpiStage(event));
-        SaveProfile();
-    }
+    m_model->ApplyProfileEvent(uint16_t(code));
     RefreshControls();
 }
 

@@ -25,6 +25,7 @@
 #include "core/protocol/codecs/InfoRecord.h"
 #include "core/protocol/codecs/KeyTable.h"
 #include "core/protocol/codecs/SettingsBlock.h"
+#include "core/session/MouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 
 namespace q840::profile {
@@ -84,7 +85,6 @@ public:
     // The writes return 1 only when every command of theirs was answered. One that did not run
     // to its end marks its area as not yet on the mouse (a muted protocol sends nothing and
     // marks nothing); one that did clears the mark.
-    int SendKeyTable(int bank, const std::vector<int>& keys) override;
     int ApplyKeys(int bank) override;
     // The macros the profile's keys use: distinct macro numbers in the order key buttons first
     // use them, keys without a slot and numbers of macros that no longer exist left out. The key
@@ -104,7 +104,7 @@ public:
     // profile switch need not wait a second for them).
     int UploadShootPatterns(bool always) override;
     int WriteSettingsBlock(int profile, int value) override;
-    bool HasPendingWrites() const override { return m_pending.Any(); }
+    bool HasPendingWrites() const override { return m_model->Pending().Any(); }
     void InitLightPreview() override;
     void ShowFunctionPanel(int type) override;
     void LoadProfileFiles() override;
@@ -134,20 +134,30 @@ public:
     // pending. ReadDevice runs it after the identity read, in place of taking a marked area from
     // the mouse into the profile.
     int WritePendingAreas();
-    const profile::PendingWrites& GetPendingWrites() const { return m_pending; }
+    const profile::PendingWrites& GetPendingWrites() const { return m_model->Pending(); }
+
+    // The mouse as the program knows it: its state, its profile and the one commit that writes
+    // it. The page shows it and hands it the user's changes.
+    session::MouseDevice& Model() { return *m_model; }
+    const session::MouseDevice& Model() const { return *m_model; }
+    // Commits the model's changes and follows on the page (the key editor's buttons).
+    session::CommitResult CommitChanges(const session::CommitOptions& options = {});
+    // The profile as loaded goes to the mouse whole (a switch, a reset, the defaults restored):
+    // settings, macros, keys, in one commit. The profile was saved (or just loaded).
+    session::CommitResult WriteWholeProfile();
 
     // --- state, for the main window, the editors and tests ------------------------------------
-    protocol::InfoRecord GetInfo() const { return m_info; }
-    bool HasKeyTable() const { return m_keyTableRead; }
+    protocol::InfoRecord GetInfo() const { return m_model->Info(); }
+    bool HasKeyTable() const { return m_model->HasKeyTable(); }
     const std::array<uint8_t, protocol::kKeyTableBufferSize>& GetKeyTableCopy() const {
-        return m_keyTable;
+        return m_model->KeyTable();
     }
     const std::array<uint8_t, protocol::kMouseKeyButtons>& GetKeySlotMap() const {
-        return m_keySlotMap;
+        return m_model->SlotMap();
     }
     std::array<uint8_t, protocol::SettingsBlock::kSize> GetSettingsCopy() const;
     int GetDeviceProfileIndex() const;
-    uint16_t GetSensorId() const { return m_info.sensorId; }
+    uint16_t GetSensorId() const { return m_model->Info().sensorId; }
     // The battery percentage of the last status read; -1 before one.
     int GetLastBatteryPercent() const { return m_lastBatteryPercent; }
     // The "value" of each "DefaultLightName" entry of the page's light list index.
@@ -201,30 +211,8 @@ private:
     // On the receiver channel the mouse must answer the link check; a muted protocol sends
     // nothing, so it needs none.
     bool LinkReady();
-    // The settings block of profile 0 as the profile has it, byte 0 = value.
-    std::array<uint8_t, protocol::SettingsBlock::kSize> BuildSettingsBlock(int value) const;
-    // Begin, the block at profile number x 128 and End, each on the receiver channel only after
-    // a true link check; 1 when every step was answered.
-    int SendSettingsBlock(const std::array<uint8_t, protocol::SettingsBlock::kSize>& block,
-                          int profileNumber);
-    // The key table write; `written` (may be null) receives the table sent.
-    int WriteKeys(int bank, const std::vector<int>& keys,
-                  std::array<uint8_t, protocol::kKeyTableBufferSize>* written);
     // The profile's key assignments, in key button order.
     std::vector<int> ProfileKeyCodes() const;
-    // The distinct macro numbers below macroCount of these key codes, in order of first use by a
-    // key button that has a slot. The upload and the key table both take positions from it.
-    std::vector<int> MacroUseOrder(const std::vector<int>& keys, int macroCount) const;
-    // The capacity byte of a fresh information record (kept for GetMacroCapacity); false when
-    // the mouse did not answer.
-    bool RefreshMacroCapacity();
-    // Marks or clears `area` after a write of it ended with `result`.
-    void NoteWrite(profile::PendingArea area, int result);
-    void SetPending(profile::PendingArea area, bool pending);
-    int WritePendingSettings();
-    int WritePendingKeyTable();
-    int WritePendingMacroArea();
-    int WritePendingShootArea();
     // Gives the shoot editor its folders and shows gun 0, bullet 0.
     void BindShootEditor();
     // A control of this page by name: first among the page's own children (two pages may carry
@@ -252,16 +240,8 @@ private:
     // beyond its list.
     QString CurrentEffectName();
 
-    protocol::InfoRecord m_info;
+    std::unique_ptr<session::MouseDevice> m_model;
     int m_lastBatteryPercent = -1;
-    bool m_infoValid = false;
-    std::array<uint8_t, protocol::kKeyTableBufferSize> m_keyTable{};
-    bool m_keyTableRead = false;
-    std::array<uint8_t, protocol::kMouseKeyButtons> m_keySlotMap{};
-
-    // The settings block as last read (byte 0 the profile index); events change bytes 0 and 12.
-    mutable std::mutex m_settingsMutex;
-    std::array<uint8_t, protocol::SettingsBlock::kSize> m_settings{};
 
     profile::LightSetting m_stagedLight;
     std::vector<int> m_effectCodes;
@@ -275,12 +255,6 @@ private:
     bool m_logoPainted = false;
 
     std::array<QPointer<QWidget>, 5> m_editors;
-
-    // The shoot area the mouse took whole since it was last identified (empty: none).
-    std::vector<uint8_t> m_shootAreaHeld;
-
-    // Areas of the profile the mouse has not got yet (kept beside the profile file).
-    profile::PendingWrites m_pending;
 
     // Preview state of the mouse's own renderers (preview thread).
     int m_wavePhase = 0;

@@ -209,7 +209,8 @@ std::vector<profile::DpiStage> COrvenixMouseDevice::Stages() const {
 }
 
 void COrvenixMouseDevice::ApplySliderRanges() {
-    const int maximum = protocol::DpiSliderMaximum(m_info.sensorId, m_info.sliderMaxPlus10);
+    const int maximum =
+        protocol::DpiSliderMaximum(m_model->Info().sensorId, m_model->Info().sliderMaxPlus10);
     for (int n = 0; n < kDpiStages; ++n) {
         if (auto* slider = qobject_cast<QSlider*>(Control(Indexed("DPI_slider_", n)))) {
             if (maximum >= 0) {
@@ -460,7 +461,7 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
         return true;
     };
     // DPI values only go to the sensors whose index the page knows how to write.
-    const bool dpiStored = protocol::DpiValuesWritable(m_info.sensorId);
+    const bool dpiStored = protocol::DpiValuesWritable(m_model->Info().sensorId);
 
     if (type == ui::notify::kSelectChanged) {
         if (prefix == QLatin1String("DPI_enable_check_")) {

@@ -76,7 +76,7 @@ bool COrvenixMouseDevice::ApplyKeyAssignment() {
         SaveProfile();
         // Kept in the profile, and on the mouse once sent (or on its next arrival).
         if (!CommandProtocol().IsMuted()) {
-            SetPending(profile::PendingArea::KeyTable, true);
+            m_model->MarkPending(profile::PendingArea::KeyTable);
         }
         RefreshKeyList();
     }
@@ -87,7 +87,7 @@ bool COrvenixMouseDevice::ApplyKeyAssignment() {
 
 void COrvenixMouseDevice::UpdateKeyEditorButtons() {
     if (editors::CKeySetControlUI* editor = GetKeyEditor()) {
-        editor->SetKeysPending(m_pending.Has(profile::PendingArea::KeyTable));
+        editor->SetKeysPending(m_model->Pending().Has(profile::PendingArea::KeyTable));
     }
 }
 

@@ -74,9 +74,9 @@ void COrvenixUSBDevice::RebindInterface(const catalogue::DeviceListEntry& record
     m_session.SetInterfaceRecord(record);
 }
 
-void COrvenixUSBDevice::SetProfileData(std::unique_ptr<profile::CBasicProfiledata> data) {
+void COrvenixUSBDevice::SetProfileData(profile::CBasicProfiledata* data) {
     std::lock_guard<std::recursive_mutex> lock(LedListLock());
-    m_profileData = std::move(data);
+    m_profileData = data;
 }
 
 QWidget* COrvenixUSBDevice::GetKeyButton(int index) const {

@@ -185,7 +185,6 @@ public:
     virtual void DropStaleMacroKeys() {}
     virtual void LoadDefaultProfile() {}
     virtual std::vector<int> GetMacroUseList() { return {}; }
-    virtual int SendKeyTable(int /*bank*/, const std::vector<int>& /*keys*/) { return 0; }
     virtual int ApplyKeys(int /*bank*/) { return 0; }
     virtual int UploadMacros(const std::vector<int>& /*macros*/) { return 0; }
     // Sends the shoot patterns to the device (the mouse); 1 when the device took them whole.
@@ -321,7 +320,7 @@ public:
     std::recursive_mutex& LedLock() { return m_preview.LedLock(); }
     std::recursive_mutex& LedListLock() { return m_preview.LedListLock(); }
 
-    profile::CBasicProfiledata* GetProfileData() const { return m_profileData.get(); }
+    profile::CBasicProfiledata* GetProfileData() const { return m_profileData; }
 
 signals:
     // The page's pending writes changed: a write failed, or the device took the change at last.
@@ -366,7 +365,8 @@ protected:
     // macro names it offers.
     void BindKeyEditor(const QStringList& macroNames);
     bool OnReceiverChannel() const { return m_session.OnReceiverChannel(); }
-    void SetProfileData(std::unique_ptr<profile::CBasicProfiledata> data);
+    // The page's profile data, owned by the page's device model (null: none).
+    void SetProfileData(profile::CBasicProfiledata* data);
     // The 34-byte device information record (filled by the derived page's identity read).
     session::DeviceSession::InfoRecordBytes& InfoRecord() { return m_session.InfoRecord(); }
 
@@ -406,7 +406,7 @@ private:
     bool m_multiDevice = false;
     int m_linkMisses = 0;
 
-    std::unique_ptr<profile::CBasicProfiledata> m_profileData;
+    profile::CBasicProfiledata* m_profileData = nullptr;
 };
 
 }  // namespace q840::pages

@@ -108,6 +108,8 @@ MacroAreaImage BuildMacroAreaImage(const std::filesystem::path& deviceFolder,
             DebugLine("macro %d has %zu steps: not uploaded", number, steps.size());
             image.refusal = MacroAreaImage::Refusal::TooManySteps;
             image.excess = int(std::min<size_t>(steps.size(), 0x7FFFFFFF));
+            image.refusedMacro = number;
+            image.refusedMacroName = entries[size_t(number)].name;
             return image;
         }
         counts.push_back(steps.size());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/profile/ProfileRecords.h"
@@ -46,6 +47,9 @@ struct MacroAreaImage {
     // TooManySteps: the steps of the macro refused; AreaTooLarge: the steps too many for the
     // area (the number the page reports).
     int excess = 0;
+    // TooManySteps: the refused macro, its number in the macro list and its name.
+    int refusedMacro = -1;
+    std::string refusedMacroName;
     bool empty = false;         // no macro to send: the mouse may keep whatever area it has
     std::vector<uint8_t> area;  // the image, when neither refused nor empty
 };

@@ -12,7 +12,9 @@
 #include "controls/CDeviceKeyButtonUI.h"
 #include "controls/CDeviceProfileUI.h"
 #include "core/keys/KeyEditorCodes.h"
+#include "core/macro/MacroStore.h"
 #include "core/profile/CBasicProfiledata.h"
+#include "core/profile/JsonFileStore.h"
 #include "core/protocol/codecs/EventArea.h"
 #include "editors/CKeySetControlUI.h"
 #include "editors/CMacroControlUI.h"
@@ -202,6 +204,95 @@ TEST_F(KeyCommandsTest, AMacroBoundToAKeyIsSentAndTheKeyNamesItsPlaceInTheArea) 
     Send(macros->findChild<QWidget*>("macro_btn_name_edit"), ui::notify::kClick);
     EXPECT_EQ(Editor()->GetMacroNames(), (QStringList{"macro_1", "burst"}));
     EXPECT_EQ(qobject_cast<QLabel*>(Control("keyset_current_function"))->text(), "burst");
+}
+
+// Macros that do not fit are named with the buttons that play them; the send changes no
+// button's choice and leaves the mouse's keys as they are, and a profile switch sends those
+// buttons with their factory function rather than into a macro area the mouse never got.
+TEST_F(KeyCommandsTest, RefusedMacrosAreNamedWithTheirButtonsAndNothingIsReset) {
+    auto* macros = Page()->GetMacroEditor();
+    ASSERT_NE(macros, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        Send(macros->findChild<QWidget*>("macro_btn_name_add"), ui::notify::kClick);
+    }
+    // macro_1 gets 65 steps (one more than the mouse plays), macro_2 two.
+    macro::MacroStore store;
+    store.SetFolder(Page()->DeviceFolder().toStdString());
+    ASSERT_EQ(store.LoadMacroIndex().size(), 2u);
+    auto writeSteps = [&](int number, int steps) {
+        Json::Value events(Json::arrayValue);
+        for (int i = 0; i < steps; ++i) {
+            Json::Value e(Json::objectValue);
+            e["Action"] = i % 2 == 0 ? "down" : "up";
+            e["Button"] = 4;
+            e["Delay"] = "10";
+            e["Type"] = 10;
+            events.append(e);
+        }
+        Json::Value root(Json::objectValue);
+        root["Events"] = events;
+        ASSERT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(number), root), 0);
+    };
+    writeSteps(0, 65);
+    writeSteps(1, 2);
+    m_wnd->Macros().HandleMenu("right_click");
+
+    // Forward (key 3) plays macro_1, then back (key 4) is set to macro_2 and sent.
+    ClickKey(3);
+    PickFunction(keys::kPageMacro);
+    Pick("keyset_macro_combo", 0);
+    ClickKey(4);
+    PickFunction(keys::kPageMacro);
+    Pick("keyset_macro_combo", 1);
+    const uint32_t forwardMacro = ProfileCode(3);
+    const uint32_t backMacro = ProfileCode(4);
+    ASSERT_EQ(forwardMacro >> 16, 0x70u);
+    ASSERT_EQ(backMacro >> 16, 0x70u);
+    const auto tableBefore = m_mouse->KeyTable();
+    const auto areaBefore = m_mouse->MacroArea();
+    m_messages.clear();
+    Click("key_butt_prosave");
+    const QString said = TakeMessage();
+    EXPECT_TRUE(said.contains("macro_1")) << said.toStdString();
+    EXPECT_TRUE(said.contains(Text("mouse_key_forward"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(" 1 ")) << "one step too many: " << said.toStdString();
+    EXPECT_EQ(ProfileCode(3), forwardMacro);
+    EXPECT_EQ(ProfileCode(4), backMacro) << "the edited button keeps its choice";
+    EXPECT_EQ(FileCode(4), backMacro);
+    EXPECT_EQ(m_mouse->KeyTable(), tableBefore) << "the mouse keeps the keys it has";
+    EXPECT_EQ(m_mouse->MacroArea(), areaBefore);
+    EXPECT_TRUE(Page()->GetPendingWrites().Has(profile::PendingArea::KeyTable));
+    EXPECT_TRUE(Enabled("key_butt_prosave")) << "it can be sent again once the macros fit";
+
+    // A switch to the same profile: both buttons go with their factory functions.
+    m_wnd->Profiles().SwitchProfile();
+    EXPECT_TRUE(TakeMessage().contains("macro_1"));
+    EXPECT_EQ(MouseSlot(3), (std::array<uint8_t, 3>{0x10, 0x10, 0x00}));
+    EXPECT_EQ(MouseSlot(4), (std::array<uint8_t, 3>{0x10, 0x08, 0x00}));
+    EXPECT_EQ(ProfileCode(3), forwardMacro) << "the profile keeps the user's choice";
+    EXPECT_TRUE(Page()->HasPendingWrites());
+
+    // Too much for the mouse's memory: the area's excess, with every button that plays a macro.
+    writeSteps(0, 60);
+    auto info = m_mouse->Info();
+    info[6] = 1;  // 128 bytes
+    m_mouse->SetInfo(info);
+    Click("key_butt_prosave");
+    const QString full = TakeMessage();
+    EXPECT_TRUE(full.contains(Text("mouse_key_forward")) && full.contains(Text("mouse_key_back")))
+        << full.toStdString();
+    EXPECT_FALSE(full.contains("macro_1")) << full.toStdString();
+
+    // Once the macros fit, the send puts both on the mouse, each naming its place in the area.
+    info[6] = 8;
+    m_mouse->SetInfo(info);
+    writeSteps(0, 4);
+    Click("key_butt_prosave");
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+    EXPECT_EQ(MouseSlot(3)[0], 0x70);
+    EXPECT_EQ(MouseSlot(3)[1], 0);
+    EXPECT_EQ(MouseSlot(4)[1], 1);
+    EXPECT_FALSE(Page()->HasPendingWrites());
 }
 
 TEST_F(KeyCommandsTest, CapturedKeysSwingsAndCodesNoPageShows) {

@@ -22,8 +22,8 @@
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CMenuWnd.h"
-#include "windows/CMsgWnd.h"
 #include "tests/support/WaitFor.h"
+#include "windows/CMsgWnd.h"
 
 using namespace q840;
 
@@ -268,9 +268,8 @@ TEST_F(MainWndTest, GameMessagesKeepTheGameEffectUntilTheLastOnePlusTheDelay) {
     // Each message starts the delay again: the timer's remaining time goes back up.
     auto sendAfterTimePassed = [&](UINT msg, WPARAM w, LPARAM l) {
         const int before = m_wnd->TimerRemainingMs(kTimerGameLightRestore);
-        ASSERT_TRUE(test::WaitFor([&] {
-            return m_wnd->TimerRemainingMs(kTimerGameLightRestore) < before;
-        }));
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return m_wnd->TimerRemainingMs(kTimerGameLightRestore) < before; }));
         Send(msg, w, l);
         EXPECT_GT(m_wnd->TimerRemainingMs(kTimerGameLightRestore), before - 1);
     };
@@ -493,9 +492,10 @@ TEST_F(MainWndPageTest, RestoringDefaultsAsksFirstThenResetsTheCurrentPage) {
     ui::ModalSeam::SetAnswerer([](ui::WindowImplBase&) { return 1; });  // OK
     m_wnd->PaintManager().SendNotify(&button, "click");
     const QSize screen = m_wnd->ScreenSize();
+    // A page without a mouse model writes its settings; the mouse's keys go in its one commit.
     EXPECT_EQ(m_page->calls,
               QStringList(
-                  {"LoadDefaultProfile", "ApplyKeys 0",
+                  {"LoadDefaultProfile",
                    QString("WriteSettingsBlock %1 %2").arg(screen.width()).arg(screen.height())}));
 }
 

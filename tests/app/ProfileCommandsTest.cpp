@@ -408,7 +408,10 @@ public:
     UploadRefusal refusal = UploadRefusal::None;
 };
 
-TEST(ProfileSwitch, RunsThePagesStepsInOrderAndReportsTheUpload) {
+// A page without a mouse model loads the profile and writes its settings; the mouse's one
+// commit (settings, macros, keys) and what it reports are the mouse's own tests
+// (KeyCommandsTest.RefusedMacrosAreNamedWithTheirButtonsAndNothingIsReset).
+TEST(ProfileSwitch, APageWithoutAMouseModelLoadsAndWritesItsSettings) {
     test::TempDir folder;
     RecordingPage page(QString::fromStdString(folder.path().string()) + "/");
     QStringList shown;
@@ -434,13 +437,8 @@ TEST(ProfileSwitch, RunsThePagesStepsInOrderAndReportsTheUpload) {
     const QString id = page.GetProfileBar()->GetCurrentProfileId();
     EXPECT_EQ(id.toStdString(), page.GetProfileBar()->List().Entries()[1].id);
     EXPECT_EQ(page.calls, (QStringList{"LoadProfile:" + id, "DropStaleMacroKeys", "RefreshControls",
-                                       "WriteSettings", "GetMacroUseList", "UploadMacros:2",
-                                       "UploadShootPatterns:0", "ApplyKeys:0"}));
-    EXPECT_EQ(shown, QStringList{"key:message_text_7"});
-
-    page.upload = 300;  // 300 x 4 bytes against 256: (300 - 256) / 4 + 1 = 12 too many
-    commands.SwitchProfile();
-    EXPECT_EQ(shown.back(), "12 steps too many");
+                                       "WriteSettings"}));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(ProfileCommandsTest, LanguageTextsComeThroughTheHiddenLabel) {
@@ -468,34 +466,6 @@ TEST(UploadReport, OverflowNumbersAndFailure) {
     commands.ReportUpload(300, 2);  // 256 bytes < 1200: (300 - 256) / 4 + 1 = 12
     commands.ReportUpload(70, 4);   // 512 >= 280: 70 - 250
     EXPECT_EQ(shown, (QStringList{"key:message_text_7", "12 too many (%d)", "over -180"}));
-}
-
-// A page that says why it refused an upload gets the steps too many of what it refused: of the
-// area against its memory, or of the one macro beyond 64 steps.
-TEST(UploadReport, ThePageSaysWhetherTheAreaOrOneMacroIsTooLong) {
-    test::TempDir folder;
-    RecordingPage page(QString::fromStdString(folder.path().string()) + "/");
-    QStringList shown;
-    ProfileCommands::Host host;
-    host.currentPage = [&]() -> pages::COrvenixUSBDevice* { return &page; };
-    host.writeSettings = [](pages::COrvenixUSBDevice&) { return 1; };
-    host.onWrite = [](pages::COrvenixUSBDevice&, int) {};
-    host.showMessage = [&](const QString& text, bool, int) {
-        shown << text;
-        return 1;
-    };
-    host.languageText = [](const QString& key) {
-        return key == "message_text_16" ? QString("area %d") : QString("macro %d");
-    };
-    ProfileCommands commands(host);
-    page.upload = 2;  // 262 bytes against 256
-    page.refusal = RecordingPage::UploadRefusal::AreaTooLarge;
-    commands.SwitchProfile();
-    page.upload = 65;
-    page.refusal = RecordingPage::UploadRefusal::TooManySteps;
-    commands.SwitchProfile();
-    EXPECT_EQ(shown, (QStringList{"area 2", "macro 1"}));
-    EXPECT_EQ(page.calls.back(), "ApplyKeys:0");
 }
 
 }  // namespace

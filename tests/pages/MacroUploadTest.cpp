@@ -83,10 +83,12 @@ protected:
         page->LoadProfile();
         page->DropStaleMacroKeys();
         page->RefreshControls();
-        page->WriteSettingsBlock(0, 0);
-        const int upload = page->UploadMacros(page->GetMacroUseList());
-        page->ApplyKeys(0);
-        return upload;
+        // One commit: settings, the macro area, the key table.
+        const session::CommitResult r = page->WriteWholeProfile();
+        if (r.refusal != session::MacroAreaImage::Refusal::None) {
+            return r.excess;
+        }
+        return r.Failed(profile::PendingArea::MacroArea) ? -1 : 0;
     }
     void SetCapacity(uint8_t units) {
         auto info = mouse->Info();

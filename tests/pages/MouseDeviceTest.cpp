@@ -119,9 +119,18 @@ TEST_F(MousePageTest, KeyWithoutIdentificationHasNoSlotAndIsNeverWritten) {
     keys[2] = 0x700201;  // macro 2 again -> position 0
     keys[3] = 0x700500;  // macro 5 is gone: back to the factory assignment
     keys[4] = 0x123456;  // no slot: never written
+    auto pairs = page->MouseProfile()->GetKeyAssignments();
+    for (int j = 0; j < 11; ++j) {
+        pairs[size_t(j)].current.SetCode(uint32_t(keys[size_t(j)]));
+    }
+    page->MouseProfile()->WriteKeyAssignments(pairs);
     bus->GetTranscript()->Clear();
-    ASSERT_EQ(1, page->SendKeyTable(0, keys));
-    EXPECT_EQ((std::vector<uint8_t>{0x03 /* ReadInfo */, kCmdBegin, kCmdWriteKeyTable, kCmdEnd}),
+    ASSERT_EQ(1, page->ApplyKeys(0));
+    // The macro area the keys name positions in goes first (the macros' files are missing:
+    // records without steps), then the key table, read back.
+    EXPECT_EQ((std::vector<uint8_t>{0x03 /* ReadInfo */, kCmdBegin, 0x15 /* WriteMacroArea */,
+                                    kCmdEnd, 0x03, kCmdBegin, kCmdWriteKeyTable, kCmdEnd,
+                                    0x07 /* ReadKeyTable */}),
               Codes());
     const auto written = Payload(kCmdWriteKeyTable);
     ASSERT_EQ(33u, written.size());
@@ -211,11 +220,12 @@ TEST_P(MouseSettingsWrite, MovedDpiSliderGoesOutAsTheWholeBlockAndIntoTheProfile
     std::vector<uint8_t> expectedCodes;
     std::vector<uint8_t> expectedLengths;
     if (receiver) {
+        // The block, then read back from the mouse.
         expectedCodes = {kCmdLinkCheck, kCmdBegin, kCmdLinkCheck, 6, 6, 6, 6,
-                         kCmdLinkCheck, kCmdEnd};
+                         kCmdLinkCheck, kCmdEnd,   kCmdLinkCheck, 5, 5, 5, 5};
         expectedLengths = {24, 24, 24, 14};
     } else {
-        expectedCodes = {kCmdBegin, 6, 6, kCmdEnd};
+        expectedCodes = {kCmdBegin, 6, 6, kCmdEnd, 5, 5};
         expectedLengths = {56, 30};
     }
     EXPECT_EQ(expectedCodes, Codes());
@@ -337,7 +347,7 @@ TEST_F(MousePageTest, SleepingMouseBehindTheReceiverGetsNoDataCommands) {
     EXPECT_EQ(0, page->ReadIdentity());
     EXPECT_EQ(0, page->ReadSettingsBlock());
     EXPECT_EQ(0, page->WriteSettingsBlock(0, 0));
-    EXPECT_EQ(0, page->SendKeyTable(0, {}));
+    EXPECT_EQ(0, page->ApplyKeys(0));
     EXPECT_FALSE(page->IsWirelessLinkUp());
     page->ReadBattery();
     for (uint8_t code : Codes()) {
@@ -363,7 +373,7 @@ TEST_F(MousePageTest, UnplugDuringReadsAndWritesLeavesNothingHung) {
     EXPECT_EQ(0, page->ReadIdentity());
     EXPECT_EQ(0, page->ReadSettingsBlock());
     page->WriteSettingsBlock(0, 0);
-    EXPECT_EQ(0, page->SendKeyTable(0, {}));
+    EXPECT_EQ(0, page->ApplyKeys(0));
 
     bus->Plug(cable);
     page->CommandProtocol().PrimaryChannel().Close();

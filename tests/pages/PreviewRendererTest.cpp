@@ -263,7 +263,12 @@ TEST_F(Renderers, CustomEffectPlaysItsStepsInOrderForTheirTime) {
     data->ReadLightSetting();
     data->LoadLightConfig(dir.filePath("zelta_light.config").toStdString());
     ASSERT_EQ(2u, data->ReadCustomEffectSteps().size());
-    page.SetProfileData(std::move(data));
+    page.SetProfileData(data.get());
+    // The page lets go of the data before it goes.
+    struct Release {
+        CountingPage& page;
+        ~Release() { page.SetProfileData(nullptr); }
+    } release{page};
 
     const uint32_t red = PackLed(255, 0, 0, 255);
     const uint32_t blue = PackLed(0, 0, 255, 255);

@@ -53,10 +53,7 @@ protected:
         page->LoadProfile();
         page->DropStaleMacroKeys();
         page->RefreshControls();
-        page->WriteSettingsBlock(0, 0);
-        page->UploadMacros(page->GetMacroUseList());
-        page->UploadShootPatterns(false);
-        page->ApplyKeys(0);
+        page->WriteWholeProfile();
     }
     void Reopen(bool receiver) {
         auto& p = page->CommandProtocol();
@@ -70,13 +67,15 @@ protected:
 
 class ShootUploadChannels : public ShootUploadTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ShootUploadChannels, TheMouseHoldsTheFourPatternsAfterAProfileSwitch) {
+// The patterns belong to the device folder, not to a profile: the shoot editor sends them, and
+// a profile switch leaves the mouse's shoot area alone.
+TEST_P(ShootUploadChannels, TheMouseHoldsTheFourPatternsOnceSentAndASwitchLeavesThemAlone) {
     const bool receiver = GetParam();
     Open(receiver);
     page->ReadDevice();
     WritePatterns();
     bus->GetTranscript()->Clear();
-    SwitchProfile();
+    ASSERT_EQ(1, page->UploadShootPatterns(true));
 
     const std::vector<uint8_t> expected = Expected();
     ASSERT_EQ(protocol::EventAreaSize({180, 180, 180, 180}), expected.size());
@@ -93,34 +92,28 @@ TEST_P(ShootUploadChannels, TheMouseHoldsTheFourPatternsAfterAProfileSwitch) {
     EXPECT_EQ(255, records[1][3].button);
     EXPECT_EQ(1234, records[1][3].delay);
 
-    // Settings, then the areas, then the key table; the shoot area inside its own Begin / End.
+    // The shoot area inside its own Begin / End, and nothing else with it.
     const auto codes = Codes();
     const auto shoot = std::find(codes.begin(), codes.end(), kCmdWriteShootArea);
-    const auto keys = std::find(codes.begin(), codes.end(), kCmdWriteKeyTable);
     ASSERT_NE(shoot, codes.end());
-    EXPECT_LT(shoot, keys);
-    EXPECT_LT(std::find(codes.begin(), codes.end(), kCmdWriteSettings), shoot);
     EXPECT_EQ(kCmdBegin, *std::find_if(std::make_reverse_iterator(shoot), codes.rend(),
                                        [](uint8_t c) { return c != kCmdLinkCheck; }));
     EXPECT_EQ(kCmdEnd, *std::find_if(shoot + 1, codes.end(), [](uint8_t c) {
                   return c != kCmdLinkCheck && c != kCmdWriteShootArea;
               }));
-    EXPECT_EQ(std::find(codes.begin(), codes.end(), kCmdWriteMacroArea), codes.end())
-        << "no key plays a macro: no macro area";
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), kCmdWriteMacroArea), codes.end());
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), kCmdWriteKeyTable), codes.end());
 
-    // The patterns belong to the mouse, not to a profile: the next switch does not send them
-    // again unless they changed, and a new arrival forgets what the mouse held.
-    bus->GetTranscript()->Clear();
-    SwitchProfile();
-    EXPECT_EQ(0, Count(kCmdWriteShootArea));
+    // A switch, even the first after an arrival and with a pattern changed, sends no shoot area.
     ASSERT_TRUE(macro::ShootFile::SetBullet(patterns[3], 29, {1, false, 2, true, 3}));
     ASSERT_EQ(0, profile::JsonFileStore().WriteJsonFile(Path(3), patterns[3]));
-    SwitchProfile();
-    EXPECT_EQ(Expected(), AreaOnMouse(expected.size()));
     page->ReadDevice();
     bus->GetTranscript()->Clear();
     SwitchProfile();
-    EXPECT_EQ(Expected(), Payload(kCmdWriteShootArea));
+    EXPECT_EQ(0, Count(kCmdWriteShootArea));
+    EXPECT_NE(Expected(), AreaOnMouse(expected.size()));
+    ASSERT_EQ(1, page->UploadShootPatterns(true));
+    EXPECT_EQ(Expected(), AreaOnMouse(expected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(CableAndReceiver, ShootUploadChannels, ::testing::Bool(),
