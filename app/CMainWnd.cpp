@@ -493,7 +493,13 @@ void CMainWnd::OnPageWrite(pages::COrvenixUSBDevice& page, int result) {
     // The change stays in the profile and the page writes it when the device is back; the user
     // hears of it once, quietly. A page that writes nothing (0, nothing pending) says nothing.
     if (result != 1 && page.HasPendingWrites()) {
-        m_writeNotice.Raise();
+        // A write the mouse acknowledged but did not keep (its read-back differs) is no unplug:
+        // the notice says so.
+        const auto* mouse = qobject_cast<const pages::COrvenixMouseDevice*>(&page);
+        const bool differs = mouse != nullptr && mouse->LastCommit().settingsFailure ==
+                                                     session::CommitResult::SettingsFailure::ReadBackDiffers;
+        m_writeNotice.Raise(differs ? LanguageText(QStringLiteral("write_pending_differs_tip"))
+                                    : QString());
     }
 }
 
@@ -743,6 +749,7 @@ void CMainWnd::InstallControlCommands() {
     host.switchProfile = [this](pages::COrvenixUSBDevice& page, int index) {
         m_profileCommands->SwitchPageProfile(page, index);
     };
+    host.windowWaitsOnUser = [this] { return m_profileCommands && m_profileCommands->WaitingOnUser(); };
     m_controlCommands = std::make_unique<ControlCommands>(std::move(host));
 }
 
@@ -906,8 +913,14 @@ void CMainWnd::RestoreDefaults() {
     if (page == nullptr) {
         return;
     }
-    if (CMsgWnd::ShowMessage(this, QString(), "message_text_22", m_uiScale, 1, 1) != 1) {
-        return;
+    {
+        const ProfileCommands::UserWait wait(m_profileCommands->UserWaitCount());
+        if (CMsgWnd::ShowMessage(this, QString(), "message_text_22", m_uiScale, 1, 1) != 1) {
+            return;
+        }
+    }
+    if (CurrentPage() != page) {
+        return;  // the page went while the user was asked
     }
     page->LoadDefaultProfile();
     // The same one sequence as a switch or a reset: settings, macros, keys.

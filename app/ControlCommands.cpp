@@ -8,6 +8,7 @@
 #include "core/base/ControlInterface.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/session/DeviceSession.h"
+#include "core/session/MouseDevice.h"
 #include "core/session/MouseSettings.h"
 #include "ctl/CtlEffects.h"
 #include "ctl/CtlOutput.h"
@@ -91,6 +92,16 @@ pages::COrvenixMouseDevice* ControlCommands::Mouse(Answer* answer) const {
     return nullptr;
 }
 
+bool ControlCommands::WindowBusy(Answer* answer) const {
+    if (!m_host.windowWaitsOnUser || !m_host.windowWaitsOnUser()) {
+        return false;
+    }
+    *answer = Error(control::kErrorBusy,
+                    "the program's window is waiting for an answer from the user: try again once "
+                    "it is given");
+    return true;
+}
+
 Answer ControlCommands::GetDevices() {
     Json::Value list(Json::arrayValue);
     for (pages::COrvenixUSBDevice* page : m_host.openPages()) {
@@ -159,6 +170,9 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
         return Error(control::kErrorUsage, why);
     }
     Answer answer;
+    if (WindowBusy(&answer)) {
+        return answer;
+    }
     pages::COrvenixMouseDevice* page = Mouse(&answer);
     if (page == nullptr) {
         return answer;
@@ -191,31 +205,39 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
         ctl::ApplyChange(c, data, &info, effects, &why);
         done += why + "\n";
     }
+    // The profile first, then the block, read back: the window's one commit.
+    page->Model().Mark(profile::PendingArea::Settings);
+    const session::CommitResult result = page->CommitChanges();
+    using Failure = session::CommitResult::SettingsFailure;
+    if (result.profileNotSaved) {
+        // The disk refused: the mouse got nothing, and the page goes back to the stored profile.
+        page->LoadProfile();
+        page->RefreshControls();
+        return Error(control::kErrorDevice,
+                     "the profile " + data.GetProfilePath().string() +
+                         " could not be written (read-only or full?): nothing was changed");
+    }
     // The page's preview and lighting editor follow the profile's light record.
     page->SetLightSettings(data.GetLightSetting());
-    page->SaveProfile();
-    const int result = m_host.writeSettings(*page);
-    m_host.onWrite(*page, result);
+    m_host.onWrite(*page, result.Wrote(profile::PendingArea::Settings) ? 1 : 0);
     page->RefreshControls();
-    if (result != 1) {
-        return Error(control::kErrorDevice,
-                     std::string("the mouse did not take the settings (asleep, out of range or "
-                                 "pulled out)") +
-                         kKeptForLater);
-    }
-    const auto written = session::BuildMouseSettingsBlock(data, info.sensorId, 0);
-    std::array<uint8_t, SettingsBlock::kSize> back{};
-    if (!page->Session().LinkReady() ||
-        page->CommandProtocol().ReadSettings(back.data(), int(back.size()), 0) !=
-            protocol::kResultOk) {
-        return Error(
-            control::kErrorDevice,
-            std::string("the settings could not be read back from the mouse") + kKeptForLater);
-    }
-    if (back != written) {
-        return Error(control::kErrorDevice,
-                     "the mouse holds other settings than were written: " +
-                         ctl::DescribeDifference(info, written, back, effects));
+    switch (result.settingsFailure) {
+        case Failure::None:
+            break;
+        case Failure::NotTaken:
+            return Error(control::kErrorDevice,
+                         std::string("the mouse did not take the settings (asleep, out of range or "
+                                     "pulled out)") +
+                             kKeptForLater);
+        case Failure::NotReadBack:
+            return Error(control::kErrorDevice,
+                         std::string("the settings could not be read back from the mouse") +
+                             kKeptForLater);
+        case Failure::ReadBackDiffers:
+            return Error(control::kErrorDevice,
+                         "the mouse holds other settings than were written: " +
+                             ctl::DescribeDifference(info, result.settingsWritten,
+                                                     result.settingsReadBack, effects));
     }
     if (controls::CDeviceProfileUI* bar = page->GetProfileBar()) {
         const int selected = bar->List().StoredSelection();
@@ -258,6 +280,9 @@ Answer ControlCommands::ListProfiles(QStringList* names, int* current) {
 
 Answer ControlCommands::SwitchProfile(uint index) {
     Answer answer;
+    if (WindowBusy(&answer)) {
+        return answer;
+    }
     pages::COrvenixMouseDevice* page = nullptr;
     controls::CDeviceProfileUI* bar = MouseProfileBar(&answer, &page);
     if (bar == nullptr) {

@@ -32,6 +32,9 @@ public:
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
         // The window's profile switch on that page to the profile at `index`.
         std::function<void(pages::COrvenixUSBDevice&, int index)> switchProfile;
+        // A command of the window waits on the user (a question or a file dialog) and acts on
+        // the profile it took when it started: nothing may change the profiles meanwhile.
+        std::function<bool()> windowWaitsOnUser;
     };
 
     explicit ControlCommands(Host host) : m_host(std::move(host)) {}
@@ -52,6 +55,9 @@ private:
     // The mouse's page and its profile bar; null with *answer set when either is missing.
     controls::CDeviceProfileUI* MouseProfileBar(Answer* answer,
                                                 pages::COrvenixMouseDevice** page) const;
+
+    // The busy answer while the window waits on the user; false when it does not.
+    bool WindowBusy(Answer* answer) const;
 
     Host m_host;
     int m_battery = -1;

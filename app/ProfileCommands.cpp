@@ -57,6 +57,22 @@ bool ProfileCommands::Handle(ui::TNotifyUI& msg) {
     return false;
 }
 
+QString ProfileCommands::SelectedId(const controls::CDeviceProfileUI& bar) {
+    const int selected = bar.GetSelectedIndex();
+    const auto& entries = bar.List().Entries();
+    return selected >= 0 && size_t(selected) < entries.size()
+               ? QString::fromStdString(entries[size_t(selected)].id)
+               : QString();
+}
+
+bool ProfileCommands::StillSelected(const controls::CDeviceProfileUI& bar, const QString& id) {
+    if (!id.isEmpty() && SelectedId(bar) == id) {
+        return true;
+    }
+    DebugLine("the profile the command started on is no longer selected: nothing done");
+    return false;
+}
+
 bool ProfileCommands::Current(pages::COrvenixUSBDevice** page,
                               controls::CDeviceProfileUI** bar) const {
     *page = m_host.currentPage ? m_host.currentPage() : nullptr;
@@ -214,7 +230,14 @@ void ProfileCommands::DeleteProfile() {
         return;
     }
     // A profile is the user's work: one click on a small button must not take it away.
-    if (m_host.showMessage(QStringLiteral("profile_delete_confirm"), true, 1) != 1) {
+    const QString id = SelectedId(*bar);
+    {
+        const UserWait wait(m_waitingOnUser);
+        if (m_host.showMessage(QStringLiteral("profile_delete_confirm"), true, 1) != 1) {
+            return;
+        }
+    }
+    if (!StillSelected(*bar, id)) {
         return;
     }
     int next = 0;
@@ -270,7 +293,11 @@ void ProfileCommands::ImportProfile() {
     if (!Current(&page, &bar) || bar->GetSelectedIndex() < 0) {
         return;
     }
-    const QString path = m_host.chooseFile(false);
+    QString path;
+    {
+        const UserWait wait(m_waitingOnUser);
+        path = m_host.chooseFile(false);
+    }
     if (path.isEmpty()) {
         return;
     }
@@ -283,8 +310,13 @@ void ProfileCommands::ExportProfile() {
     if (!Current(&page, &bar) || bar->GetSelectedIndex() < 0) {
         return;
     }
-    QString path = m_host.chooseFile(true);
-    if (path.isEmpty()) {
+    const QString id = SelectedId(*bar);
+    QString path;
+    {
+        const UserWait wait(m_waitingOnUser);
+        path = m_host.chooseFile(true);
+    }
+    if (path.isEmpty() || !StillSelected(*bar, id)) {
         return;
     }
     // A name typed without an extension gets the one the import dialog looks for.
@@ -302,7 +334,14 @@ void ProfileCommands::ResetProfile() {
     if (!Current(&page, &bar)) {
         return;
     }
-    if (m_host.showMessage(QStringLiteral("message_text_22"), true, 1) != 1) {
+    const QString id = SelectedId(*bar);
+    {
+        const UserWait wait(m_waitingOnUser);
+        if (m_host.showMessage(QStringLiteral("message_text_22"), true, 1) != 1) {
+            return;
+        }
+    }
+    if (!StillSelected(*bar, id)) {
         return;
     }
     if (bar->ResetProfile() != 0) {

@@ -70,6 +70,21 @@ public:
     // notice of changes that did not reach the mouse.
     void ReportCommit(pages::COrvenixMouseDevice& page, const session::CommitResult& result);
 
+    // A window command waits on the user (a question, a file dialog) while the guard lives; the
+    // control interface answers busy meanwhile, so the profiles stay as the command found them.
+    class UserWait {
+    public:
+        explicit UserWait(int& count) : m_count(count) { ++m_count; }
+        ~UserWait() { --m_count; }
+        UserWait(const UserWait&) = delete;
+        UserWait& operator=(const UserWait&) = delete;
+
+    private:
+        int& m_count;
+    };
+    bool WaitingOnUser() const { return m_waitingOnUser > 0; }
+    int& UserWaitCount() { return m_waitingOnUser; }
+
     // The commands, by control.
     void AddProfile();
     void DeleteProfile();
@@ -81,6 +96,11 @@ public:
     void ToggleMenu();
 
 private:
+    // The identifier of the bar's selected profile; empty without one.
+    static QString SelectedId(const controls::CDeviceProfileUI& bar);
+    // The command's profile is still the selected one after the user answered (nothing can change
+    // it meanwhile; a command finding it changed does nothing rather than act on another).
+    static bool StillSelected(const controls::CDeviceProfileUI& bar, const QString& id);
     // The current page and its bar; false when either is missing.
     bool Current(pages::COrvenixUSBDevice** page, controls::CDeviceProfileUI** bar) const;
     // The page takes the bar's current profile, loads it and writes it to the device.
@@ -94,6 +114,7 @@ private:
     QString Format(const char* key, int number) const;
 
     Host m_host;
+    int m_waitingOnUser = 0;
 };
 
 }  // namespace q840

@@ -4,7 +4,13 @@
 
 namespace q840 {
 
-void WriteNotice::Raise() {
+void WriteNotice::Raise(const QString& reason) {
+    if (m_label && m_plainTip.isNull()) {
+        m_plainTip = m_label->toolTip();
+    }
+    if (m_label && !reason.isEmpty()) {
+        m_label->setToolTip(reason);
+    }
     if (m_shown) {
         return;
     }
@@ -24,6 +30,9 @@ void WriteNotice::Settle(bool anyPending) {
     DebugLine("every change kept for a device has reached it");
     if (m_label) {
         m_label->hide();
+        if (!m_plainTip.isNull()) {
+            m_label->setToolTip(m_plainTip);
+        }
     }
 }
 

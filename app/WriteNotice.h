@@ -14,8 +14,9 @@ namespace q840 {
 class WriteNotice {
 public:
     void SetLabel(QWidget* label) { m_label = label; }
-    // A write failed and left its change pending.
-    void Raise();
+    // A write failed and left its change pending; `reason` (when given) says why, in the notice's
+    // tool tip, also while the notice is up already.
+    void Raise(const QString& reason = QString());
     // Whether any page still holds a pending change; the notice goes when none does.
     void Settle(bool anyPending);
     bool IsShown() const { return m_shown; }
@@ -24,6 +25,7 @@ public:
 
 private:
     QPointer<QWidget> m_label;
+    QString m_plainTip;  // the label's own tool tip, put back when the notice goes
     bool m_shown = false;
     int m_episodes = 0;
 };

@@ -176,9 +176,9 @@ bool COrvenixMouseDevice::IsWirelessLinkUp() {
 // --- writing the mouse ------------------------------------------------------------------------
 
 session::CommitResult COrvenixMouseDevice::CommitChanges(const session::CommitOptions& options) {
-    const session::CommitResult result = m_model->Commit(options);
+    m_lastCommit = m_model->Commit(options);
     UpdateKeyEditorButtons();
-    return result;
+    return m_lastCommit;
 }
 
 session::CommitResult COrvenixMouseDevice::WriteWholeProfile() {

@@ -145,6 +145,8 @@ public:
     // The profile as loaded goes to the mouse whole (a switch, a reset, the defaults restored):
     // settings, macros, keys, in one commit. The profile was saved (or just loaded).
     session::CommitResult WriteWholeProfile();
+    // What the last commit did.
+    const session::CommitResult& LastCommit() const { return m_lastCommit; }
 
     // --- state, for the main window, the editors and tests ------------------------------------
     protocol::InfoRecord GetInfo() const { return m_model->Info(); }
@@ -241,6 +243,7 @@ private:
     QString CurrentEffectName();
 
     std::unique_ptr<session::MouseDevice> m_model;
+    session::CommitResult m_lastCommit;
     int m_lastBatteryPercent = -1;
 
     profile::LightSetting m_stagedLight;

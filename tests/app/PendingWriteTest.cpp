@@ -145,4 +145,36 @@ TEST_F(PendingWriteTest, ACutWriteShowsOneQuietNoticeAndTheMouseGetsTheChangeWhe
     EXPECT_EQ(StoredStage2X(), 23);
 }
 
+// The mouse acknowledges every report but keeps what it had: the read-back after the write
+// tells, the notice comes up saying so, and the change stays pending until the mouse has it.
+TEST_F(PendingWriteTest, AWriteTheMouseDroppedShowsTheNoticeWithItsReasonAndStaysPending) {
+    m_bus->Plug(m_cable);
+    ASSERT_TRUE(WaitFor([&] { return MouseRead(); }));
+    QWidget* notice = m_wnd->FindControl("write_pending_notice");
+    ASSERT_NE(notice, nullptr);
+    const QString plainTip = notice->toolTip();
+    auto* slider = Page()->findChild<QSlider*>("DPI_slider_2");
+    ASSERT_NE(slider, nullptr);
+    const uint8_t before = m_mouse->Settings()[kStage2X];
+
+    m_cable->InjectLostWrites(-1);
+    slider->setValue(50);
+    m_wnd->PaintManager().SendNotify(slider, ui::notify::kValueChanged, 50);
+    EXPECT_EQ(m_mouse->Settings()[kStage2X], before) << "the mouse kept its value";
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_NE(notice->toolTip(), plainTip);
+    EXPECT_TRUE(Page()->HasPendingWrites());
+    EXPECT_EQ(StoredStage2X(), 50);
+    EXPECT_EQ(m_boxes, 0);
+
+    // The mouse takes writes again: the next change carries the pending one and the notice goes.
+    m_cable->ClearFaults();
+    slider->setValue(51);
+    m_wnd->PaintManager().SendNotify(slider, ui::notify::kValueChanged, 51);
+    EXPECT_EQ(m_mouse->Settings()[kStage2X], 51);
+    EXPECT_FALSE(Page()->HasPendingWrites());
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_EQ(notice->toolTip(), plainTip);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/AppEntry.h"
 #include "app/CMainWnd.h"
 #include "app/RegisteredMessages.h"
+#include "core/base/ControlInterface.h"
 #include "controls/CDeviceProfileUI.h"
 #include "core/hid/HidBackend.h"
 #include "core/profile/JsonFileStore.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
+#include "core/base/ControlInterface.h"
 #include "tests/app/MouseWindowFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -187,6 +189,28 @@ TEST_F(ProfileCommandsTest, ExportImportDeleteAndTheLimitAsAUserMeetsThem) {
     EXPECT_TRUE(Bar()->IsProfileMenuVisible());
     Click("profile_fun_spread_btn");
     EXPECT_FALSE(Bar()->IsProfileMenuVisible());
+}
+
+// A command that asks the user acts on the profile it started on: while the window waits for
+// the answer, the control interface answers busy instead of switching or changing profiles.
+TEST_F(ProfileCommandsTest, ACommandActsOnTheProfileItStartedOnWhileTheBusWaits) {
+    Click("device_add_btn");
+    ASSERT_EQ(Names(), (QStringList{"Profile1", "profile2"}));
+    Combo()->setCurrentIndex(1);
+    m_wnd->Profiles().SwitchProfile();
+    QStringList busy;
+    ui::ModalSeam::SetAnswerer([&](ui::WindowImplBase&) {
+        busy << m_wnd->Control().SwitchProfile(0).error;
+        busy << m_wnd->Control().SetSettings({"debounce", "8"}).error;
+        return 1;
+    });
+    Click("device_reset_btn");
+    Click("device_sub_btn");
+    EXPECT_EQ(busy, QStringList(4, QString::fromLatin1(control::kErrorBusy)));
+    EXPECT_EQ(Names(), QStringList{"Profile1"}) << "the confirmed profile went, not another";
+    EXPECT_EQ(Combo()->currentIndex(), 0);
+    // Once the user answered, the interface works again.
+    EXPECT_TRUE(m_wnd->Control().SwitchProfile(0).error.isEmpty());
 }
 
 TEST_F(ProfileCommandsTest, ResetAsksAndGivesTheMouseTheFactorySettings) {
