@@ -492,12 +492,25 @@ int CMainWnd::WritePageSettings(pages::COrvenixUSBDevice& page) {
 void CMainWnd::OnPageWrite(pages::COrvenixUSBDevice& page, int result) {
     // The change stays in the profile and the page writes it when the device is back; the user
     // hears of it once, quietly. A page that writes nothing (0, nothing pending) says nothing.
+    const auto* mouse = qobject_cast<const pages::COrvenixMouseDevice*>(&page);
+    if (mouse != nullptr && mouse->LastCommit().profileNotSaved) {
+        // The disk refused the profile, so the mouse got nothing either: said once until a save
+        // works again (a slider dragged over a full disk asks once, not at every step).
+        if (!m_profileSaveFailed) {
+            m_profileSaveFailed = true;
+            CMsgWnd::ShowMessage(this, QString(), "profile_write_failed", m_uiScale, 1, 0);
+        }
+        return;
+    }
+    if (mouse != nullptr) {
+        m_profileSaveFailed = false;
+    }
     if (result != 1 && page.HasPendingWrites()) {
         // A write the mouse acknowledged but did not keep (its read-back differs) is no unplug:
         // the notice says so.
-        const auto* mouse = qobject_cast<const pages::COrvenixMouseDevice*>(&page);
-        const bool differs = mouse != nullptr && mouse->LastCommit().settingsFailure ==
-                                                     session::CommitResult::SettingsFailure::ReadBackDiffers;
+        const bool differs =
+            mouse != nullptr && mouse->LastCommit().settingsFailure ==
+                                    session::CommitResult::SettingsFailure::ReadBackDiffers;
         m_writeNotice.Raise(differs ? LanguageText(QStringLiteral("write_pending_differs_tip"))
                                     : QString());
     }
@@ -526,7 +539,6 @@ void CMainWnd::InstallRouteHandlers() {
             return false;
         }
         if (page->ApplySettingsControl(msg)) {
-            page->SaveProfile();
             OnPageWrite(*page, WritePageSettings(*page));
         }
         return true;
@@ -588,7 +600,6 @@ void CMainWnd::InstallRouteHandlers() {
             return true;
         }
         FlushLightWrite();
-        page->SaveProfile();
         OnPageWrite(*page, WritePageSettings(*page));
         return true;
     });
@@ -643,7 +654,6 @@ void CMainWnd::FlushLightWrite() {
     }
     QElapsedTimer took;
     took.start();
-    page->SaveProfile();
     OnPageWrite(*page, WritePageSettings(*page));
     ++m_lightWrites.writes;
     m_lightWrites.lastWriteUs = took.nsecsElapsed() / 1000;
@@ -667,7 +677,6 @@ void CMainWnd::InstallGameLightHooks() {
         }
         record.effect = static_cast<uint8_t>(lParam & 0xFF);
         page->SetLightSettings(record);
-        page->SaveProfile();
         page->LoadLightState();
         OnPageWrite(*page, WritePageSettings(*page));
     };
@@ -681,7 +690,6 @@ void CMainWnd::InstallGameLightHooks() {
         profile::LightSetting record = page->GetLightSettingsRecord();
         record.effect = record.previousMode;
         page->SetLightSettings(record);
-        page->SaveProfile();
         page->LoadLightState();
         OnPageWrite(*page, WritePageSettings(*page));
     };
@@ -749,7 +757,9 @@ void CMainWnd::InstallControlCommands() {
     host.switchProfile = [this](pages::COrvenixUSBDevice& page, int index) {
         m_profileCommands->SwitchPageProfile(page, index);
     };
-    host.windowWaitsOnUser = [this] { return m_profileCommands && m_profileCommands->WaitingOnUser(); };
+    host.windowWaitsOnUser = [this] {
+        return m_profileCommands && m_profileCommands->WaitingOnUser();
+    };
     m_controlCommands = std::make_unique<ControlCommands>(std::move(host));
 }
 
@@ -903,7 +913,6 @@ void CMainWnd::OpenStageColourPicker(QWidget* button, int stage) {
     m_colourPickerOpen = false;
     // The page may have gone while the picker was open.
     if (result == 1 && CurrentPage() == page && page->SetStageColour(stage, chosen)) {
-        page->SaveProfile();
         OnPageWrite(*page, WritePageSettings(*page));
     }
 }

@@ -295,6 +295,8 @@ private:
     QString m_languageOverride;
     bool m_startHidden = false;
     bool m_colourPickerOpen = false;
+    // A profile save failed and the user was told; cleared by the next save that works.
+    bool m_profileSaveFailed = false;
     std::unique_ptr<ProfileCommands> m_profileCommands;
     std::unique_ptr<ControlCommands> m_controlCommands;
     int m_gameLightRestoreMs = 5000;

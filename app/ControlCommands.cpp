@@ -230,9 +230,9 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
                                      "pulled out)") +
                              kKeptForLater);
         case Failure::NotReadBack:
-            return Error(control::kErrorDevice,
-                         std::string("the settings could not be read back from the mouse") +
-                             kKeptForLater);
+            return Error(
+                control::kErrorDevice,
+                std::string("the settings could not be read back from the mouse") + kKeptForLater);
         case Failure::ReadBackDiffers:
             return Error(control::kErrorDevice,
                          "the mouse holds other settings than were written: " +

@@ -690,7 +690,6 @@ void DeviceSwitching::ApplySameMode(COrvenixUSBDevice* current) {
         settings.effect =
             static_cast<uint8_t>(CodeOfSyncEffect(static_cast<SyncColumn>(pageColumn), effect));
         page->SetLightSettings(settings);
-        page->SaveProfile();
         page->LoadLightState();
         m_host.OnPageWrite(*page, m_host.WritePageSettings(*page));
         // From now on the synchronisation thread drives the page's preview.

@@ -288,9 +288,8 @@ void MacroCommands::WriteToDevice(pages::COrvenixUSBDevice& page) {
     }
     // The macro area and the key table whose macro keys name positions in it.
     mouse->Model().Mark(profile::PendingArea::KeyTable);
-    session::CommitOptions options;
-    options.saveProfile = false;  // saved with the renumbering, or unchanged
-    const session::CommitResult result = mouse->CommitChanges(options);
+    // Saves the profile first (renumbered keys after a deletion), then the macro area and keys.
+    const session::CommitResult result = mouse->CommitChanges();
     if (m_host.reportCommit) {
         m_host.reportCommit(*mouse, result);
     }
@@ -431,8 +430,8 @@ bool MacroCommands::RenumberProfiles(pages::COrvenixUSBDevice& page, int deleted
     if (!macro::RenumberMacroKeys(pairs, deleted)) {
         return false;
     }
+    // Saved by the commit that sends the renumbered keys.
     data->WriteKeyAssignments(pairs);
-    page.SaveProfile();
     return true;
 }
 

@@ -170,7 +170,9 @@ void ProfileCommands::ApplyCurrentProfile(pages::COrvenixUSBDevice& page,
     } restore;
     page.SetProfileFileName(bar.GetCurrentProfileId());
     page.LoadProfile();
-    page.DropStaleMacroKeys();
+    if (auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page)) {
+        mouse->DropStaleMacroKeys();
+    }
     page.RefreshControls();
     WriteWholeProfile(page);
 }

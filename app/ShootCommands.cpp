@@ -5,6 +5,7 @@
 
 #include "app/CommandSupport.h"
 #include "editors/CShootControlUI.h"
+#include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 
 namespace q840 {
@@ -127,8 +128,12 @@ void ShootCommands::SendPatterns() {
     }
     // About fifty packets (through the receiver a link check before each step): the pointer
     // says the window is busy.
+    auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(page);
+    if (mouse == nullptr) {
+        return;
+    }
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    const int result = page->UploadShootPatterns(true);
+    const int result = mouse->UploadShootPatterns(true);
     QGuiApplication::restoreOverrideCursor();
     if (m_host.onWrite) {
         m_host.onWrite(*page, result);

@@ -192,10 +192,9 @@ int COrvenixMouseDevice::WriteSettingsBlock(int profileNumber, int value) {
     if (profileNumber < 0) {
         return 0;
     }
+    // The profile is saved first: a change the disk refused does not go to the mouse either.
     m_model->Mark(profile::PendingArea::Settings);
     session::CommitOptions options;
-    // The callers saved the profile.
-    options.saveProfile = false;
     options.settingsValue = uint8_t(value);
     const session::CommitResult r = CommitChanges(options);
     // A muted protocol keeps this program away from a mouse it does not know: on the cable it

@@ -80,29 +80,29 @@ public:
     bool IsWirelessLinkUp() override;
     void LoadProfile() override;
     void RefreshControls() override;
-    void DropStaleMacroKeys() override;
+    void DropStaleMacroKeys();
     void LoadDefaultProfile() override;
     // The writes return 1 only when every command of theirs was answered. One that did not run
     // to its end marks its area as not yet on the mouse (a muted protocol sends nothing and
     // marks nothing); one that did clears the mark.
-    int ApplyKeys(int bank) override;
+    int ApplyKeys(int bank);
     // The macros the profile's keys use: distinct macro numbers in the order key buttons first
     // use them, keys without a slot and numbers of macros that no longer exist left out. The key
     // table names a macro by its position in this list, which is its position in the macro area.
-    std::vector<int> GetMacroUseList() override;
+    std::vector<int> GetMacroUseList();
     // Builds the macro area from the files of these macros, in this order, and sends it whole.
     // 0 when it was sent, or there was nothing to send (no macros, no mouse behind the receiver);
     // -1 when the mouse did not take it to the end (the area is then marked as not yet on the
     // mouse); k > 0 when it was refused before anything was sent: k is the step count of a macro
     // with more than 64 steps, or (area size - capacity) / 4 + 1 for an area that does not fit.
-    int UploadMacros(const std::vector<int>& macros) override;
+    int UploadMacros(const std::vector<int>& macros);
     // Sends the four shoot patterns of the device folder as the shoot area, whole. 1 when the
     // mouse took every packet; 0 when it did not (or there is no mouse to take it), and the area
     // is then marked as not yet on the mouse. A pattern file that is missing or not a pattern
     // goes as a record without steps. With `always` false an area the mouse took whole since
     // its arrival is not sent again (the patterns belong to the device, not to a profile, and a
     // profile switch need not wait a second for them).
-    int UploadShootPatterns(bool always) override;
+    int UploadShootPatterns(bool always);
     int WriteSettingsBlock(int profile, int value) override;
     bool HasPendingWrites() const override { return m_model->Pending().Any(); }
     void InitLightPreview() override;

@@ -163,33 +163,26 @@ public:
     // --- virtual operations, in slot order ----------------------------------------------------
     virtual void BuildLayout();
     virtual void LoadLightState() {}
-    virtual void RenderBreathing();
-    virtual void RenderBreathingFourColours();
-    virtual void RenderStatic();
-    virtual void RenderSpectrum();
-    virtual void RenderBlink();
-    virtual void RenderBlinkFourColours();
-    virtual void RenderOff();
+    void RenderBreathing();
+    void RenderBreathingFourColours();
+    void RenderStatic();
+    void RenderSpectrum();
+    void RenderBlink();
+    void RenderBlinkFourColours();
+    void RenderOff();
     virtual void PushPreview();
     // True for a page whose PushPreview sends the frames to the device (its lighting follows the
     // program's preview); such a preview keeps running while the window is hidden.
-    virtual bool PreviewDrivesDevice() const { return false; }
-    virtual void SetLedColour(int index, uint32_t value);
-    virtual uint32_t GetLedColour(int index) const;
+    bool PreviewDrivesDevice() const { return false; }
+    void SetLedColour(int index, uint32_t value);
+    uint32_t GetLedColour(int index) const;
     virtual void ReadDevice() {}
     virtual void RefreshSettings() {}
     virtual void ReadBattery() {}
     virtual bool IsWirelessLinkUp() { return true; }
     virtual void LoadProfile() {}
     virtual void RefreshControls() {}
-    virtual void DropStaleMacroKeys() {}
     virtual void LoadDefaultProfile() {}
-    virtual std::vector<int> GetMacroUseList() { return {}; }
-    virtual int ApplyKeys(int /*bank*/) { return 0; }
-    virtual int UploadMacros(const std::vector<int>& /*macros*/) { return 0; }
-    // Sends the shoot patterns to the device (the mouse); 1 when the device took them whole.
-    // `always` false: not when the device already holds exactly these since it arrived.
-    virtual int UploadShootPatterns(bool /*always*/) { return 0; }
     // Why the last UploadMacros returned a positive number: the same number means steps too many
     // in the area or a macro of that many steps, and the user is told which.
     enum class UploadRefusal { None, TooManySteps, AreaTooLarge };
@@ -201,19 +194,19 @@ public:
     // page writes the change on the device's next arrival. A page that writes nothing holds none.
     virtual bool HasPendingWrites() const { return false; }
     virtual void InitLightPreview() {}
-    virtual void SetKeyMap(const std::map<int, int>& map);
-    virtual void StepLedFade(int led, int mode);
-    virtual void ArmLedFades();
-    virtual void RotateLedPattern(int direction);
-    virtual void ClearPreview();
+    void SetKeyMap(const std::map<int, int>& map);
+    void StepLedFade(int led, int mode);
+    void ArmLedFades();
+    void RotateLedPattern(int direction);
+    void ClearPreview();
     virtual void ShowFunctionPanel(int type);
-    virtual int GetFunctionPanel() const { return m_functionPanel; }
+    int GetFunctionPanel() const { return m_functionPanel; }
     virtual void LoadProfileFiles() {}
     virtual QString GetProfileName() { return QString(); }
     virtual void SaveProfile() {}
     // Setup sets the light list index through this.
     virtual void SetLightListIndex(int index) { m_setup.lightListIndex = index; }
-    virtual int GetLightListIndex() const { return m_setup.lightListIndex; }
+    int GetLightListIndex() const { return m_setup.lightListIndex; }
     virtual void SetLightSettings(const profile::LightSetting& settings);
     // Stores the values and forwards them to the lighting editor.
     virtual void SetAudioLightValues(const AudioLightValues& values);
@@ -223,8 +216,8 @@ public:
     // A key press captured while single-key capture is on (mode 1 of the input hook); a page
     // with a key assignment editor hands it to the editor.
     virtual void HandleCapturedKey(unsigned /*virtualKey*/, bool /*extended*/) {}
-    virtual void SetAudioLevels(const int* /*levels*/, int /*count*/) {}
-    virtual void SetAudioColours(const uint32_t* /*colours*/, int /*count*/) {}
+    void SetAudioLevels(const int* /*levels*/, int /*count*/) {}
+    void SetAudioColours(const uint32_t* /*colours*/, int /*count*/) {}
 
     // --- state the main window sets -----------------------------------------------------------
     // Software light control broadcast; switching it on makes the wired keyboard take the lighting
@@ -335,7 +328,7 @@ protected:
     // for.
     virtual bool RenderBaseEffect(int effect, const FrameParams& p);
     // One frame of the profile's custom light effect (under the LED list lock); off with no steps.
-    virtual void RenderCustomEffect();
+    void RenderCustomEffect();
 
     // Listener hooks (called on the listener's thread).
     void OnKeyPressEvent() override {}

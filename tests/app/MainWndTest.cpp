@@ -429,10 +429,6 @@ namespace {
 class RecordingPage : public pages::COrvenixUSBDevice {
 public:
     void LoadDefaultProfile() override { calls << "LoadDefaultProfile"; }
-    int ApplyKeys(int bank) override {
-        calls << QString("ApplyKeys %1").arg(bank);
-        return 1;
-    }
     int WriteSettingsBlock(int w, int h) override {
         calls << QString("WriteSettingsBlock %1 %2").arg(w).arg(h);
         return 1;

@@ -393,7 +393,7 @@ TEST_F(ProfileCommandsTest, AStageColourChosenInThePickerReachesTheMouse) {
     EXPECT_TRUE(Page()->GetLightEditor()->GetMultiColour());
 }
 
-// A page that records what the switch asks of it, with an upload result of the test's choice.
+// A page that records what the switch asks of it.
 class RecordingPage : public pages::COrvenixUSBDevice {
 public:
     explicit RecordingPage(const QString& folder) {
@@ -408,28 +408,8 @@ public:
     }
     int GetDeviceKind() const override { return 2; }
     void LoadProfile() override { calls << "LoadProfile:" + GetProfileFileName(); }
-    void DropStaleMacroKeys() override { calls << "DropStaleMacroKeys"; }
     void RefreshControls() override { calls << "RefreshControls"; }
-    std::vector<int> GetMacroUseList() override {
-        calls << "GetMacroUseList";
-        return {0, 1};
-    }
-    int UploadMacros(const std::vector<int>& macros) override {
-        calls << QString("UploadMacros:%1").arg(macros.size());
-        SetUploadRefusal(refusal);
-        return upload;
-    }
-    int ApplyKeys(int bank) override {
-        calls << QString("ApplyKeys:%1").arg(bank);
-        return 1;
-    }
-    int UploadShootPatterns(bool always) override {
-        calls << QString("UploadShootPatterns:%1").arg(always ? 1 : 0);
-        return 1;
-    }
     QStringList calls;
-    int upload = 0;
-    UploadRefusal refusal = UploadRefusal::None;
 };
 
 // A page without a mouse model loads the profile and writes its settings; the mouse's one
@@ -456,12 +436,10 @@ TEST(ProfileSwitch, APageWithoutAMouseModelLoadsAndWritesItsSettings) {
     ProfileCommands commands(host);
     auto* combo = page.findChild<QComboBox*>("device_profile_combo");
     combo->setCurrentIndex(1);
-    page.upload = -1;
     commands.SwitchProfile();
     const QString id = page.GetProfileBar()->GetCurrentProfileId();
     EXPECT_EQ(id.toStdString(), page.GetProfileBar()->List().Entries()[1].id);
-    EXPECT_EQ(page.calls, (QStringList{"LoadProfile:" + id, "DropStaleMacroKeys", "RefreshControls",
-                                       "WriteSettings"}));
+    EXPECT_EQ(page.calls, (QStringList{"LoadProfile:" + id, "RefreshControls", "WriteSettings"}));
     EXPECT_TRUE(shown.isEmpty());
 }
 
