@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/base/SimulationFolder.h"
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
 
@@ -27,6 +28,10 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string UserFolderFor(bool simulate) {
+    return simulate ? SimulationUserDataFolder() : DefaultUserDataFolder();
+}
 
 MouseFolders MouseFoldersOf(const std::string& userFolder) {
     const char* kind = "mouse";

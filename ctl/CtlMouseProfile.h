@@ -15,6 +15,10 @@
 
 namespace q840::ctl {
 
+// The per-user data folder q840ctl keeps the profiles in: with simulated devices the
+// simulation's own folder, as the program has it then, never the real mouse's profiles.
+std::string UserFolderFor(bool simulate);
+
 // The mouse's folder of stored files and its factory profile, as the mouse page has them.
 struct MouseFolders {
     std::filesystem::path device;
