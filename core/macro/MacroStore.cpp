@@ -349,6 +349,9 @@ std::vector<MacroEvent> MacroStore::LoadMacroEvents(const std::string& guid) con
     if (list.isArray()) {
         for (const Json::Value& element : list) {
             if (std::optional<MacroEvent> event = MacroEvent::FromJson(element)) {
+                // A file from elsewhere may hold what no step carries: the editor shows, and
+                // the mouse plays, the nearest value it can.
+                ClampToRecord(*event);
                 events.push_back(std::move(*event));
             }
         }

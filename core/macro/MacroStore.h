@@ -88,7 +88,7 @@ public:
 
     // The steps of the macro file with that Guid, in order; empty when the Guid is not a safe
     // file stem or the file is missing, too large or not valid. Elements that are not steps are
-    // left out.
+    // left out; delays and buttons a step cannot carry are brought within it (ClampToRecord).
     std::vector<MacroEvent> LoadMacroEvents(const std::string& guid) const;
 
     // Writes the rows as the steps of macro `number`. Returns 0 when written; k > 0 when the
