@@ -7,6 +7,7 @@
 #include "core/base/SimulationFolder.h"
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/profile/UnreadableFile.h"
 
 namespace q840::ctl {
 
@@ -50,6 +51,13 @@ bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     list.SetDeviceType(catalogue::kTypeMouse);
     list.SetPaths(folders.device, folders.factoryProfile);
     list.Init();
+    if (list.ListUnreadable()) {
+        // Replacing it would leave every profile it lists unlisted.
+        *why = "the profile list " + list.ListFilePath().string() +
+               " is there but cannot be read (" + profile::WhyUnreadable(list.ListFilePath()) +
+               "): it is left as it is, and nothing is changed until it can be read";
+        return false;
+    }
     if (list.Count() == 0) {
         *why = "the mouse has no profile in " + folders.device.string();
         return false;

@@ -33,7 +33,7 @@ struct MouseProfiles {
     profile::PendingWrites pending;
 
     // Loads the list (or makes it, as the program does); false, with the reason, when the folder
-    // cannot hold one.
+    // cannot hold one or the list is there but cannot be read (it is then left as it is).
     bool LoadList(const MouseFolders& folders, std::string* why);
     // Loads the list's current profile (its "profileselect"); false, with the reason, when there
     // is no profile to work on.

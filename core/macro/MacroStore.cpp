@@ -156,7 +156,9 @@ std::vector<std::string> MacroStore::Names() const {
 }
 
 const std::vector<MacroEntry>& MacroStore::LoadMacroIndex() {
-    m_entries = EntriesOf(m_store.ReadJsonFile(IndexFilePath()));
+    JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
+    m_entries = EntriesOf(m_store.ReadJsonFile(IndexFilePath(), &status));
+    m_indexUnreadable = status == JsonFileStore::ReadStatus::Unreadable;
     return m_entries;
 }
 

@@ -64,8 +64,11 @@ public:
     void SetFolder(const std::filesystem::path& folder) { m_folder = folder; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
-    // Reads the index: the entries in file order; empty when it is missing or not valid.
+    // Reads the index: the entries in file order; empty when it is missing or not valid, and
+    // when it is there but cannot be read (IndexUnreadable: every change is then refused, as
+    // ever, so that the index is not replaced).
     const std::vector<MacroEntry>& LoadMacroIndex();
+    bool IndexUnreadable() const { return m_indexUnreadable; }
     const std::vector<MacroEntry>& Entries() const { return m_entries; }
     std::vector<std::string> Names() const;
     int Count() const { return static_cast<int>(m_entries.size()); }
@@ -122,6 +125,7 @@ private:
 
     std::filesystem::path m_folder;
     std::vector<MacroEntry> m_entries;
+    bool m_indexUnreadable = false;
     profile::JsonFileStore m_store;
 };
 
