@@ -26,6 +26,7 @@
 #include "core/base/DebugLine.h"
 #include "core/base/InstanceLock.h"
 #include "core/base/RegisteredMessage.h"
+#include "core/base/SimulationFolder.h"
 #include "core/hid/HidBackend.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
@@ -212,7 +213,10 @@ QString UsageText() {
         "\n"
         "Options:\n"
         "  --simulate[=STATE_FILE]  use simulated devices instead of the HID bus; with a file,\n"
-        "                           load their state from it and save it there on exit\n"
+        "                           load their state from it and save it there on exit. The\n"
+        "                           profiles, macros and colours of a simulation are kept in\n"
+        "                           \"simulation\" in the data folder (~/.local/share/Halvorn\n"
+        "                           Q840-VEX GAMING MOUSE/simulation), never with the real ones\n"
         "  --scenario FILE          with --simulate: play the timed events of FILE on the\n"
         "                           simulated devices (unplug, sleep, battery, faults)\n"
         "  --hidden                 start in the tray without showing the window (the desktop\n"
@@ -373,6 +377,13 @@ int RunApplication(const StartOptions& options) {
             // No place for the lock file: starting is better than not starting.
             DebugLine("instance lock not taken: %s", instanceLock.Error().c_str());
         }
+    }
+
+    // A demo keeps its profiles, macros and colours apart from the real mouse's, from here on.
+    // The instance lock above stays in its place, so that a simulating copy and a real one
+    // still never run side by side.
+    if (options.simulate) {
+        SetUserDataFolder(UserDataFolder() + kSimulationFolder);
     }
 
     // 4. Skin, resource index and custom controls; then the messages for other programs.

@@ -267,6 +267,18 @@ void CMainWnd::OnDeviceNodeAccess(const std::string& path, const std::string& er
     }
 }
 
+void CMainWnd::OnUnreadableFiles(const QStringList& messages) {
+    for (const QString& message : messages) {
+        std::fprintf(stderr, "q840vex: %s\n", message.toUtf8().constData());
+    }
+    // Shown once the window runs its loop, not in the middle of building a page.
+    QTimer::singleShot(0, this, [this, messages] {
+        for (const QString& message : messages) {
+            CMsgWnd::ShowMessage(this, QString(), message, m_uiScale, 0, 0);
+        }
+    });
+}
+
 void CMainWnd::OnActivate() {
     RefreshNoDeviceIndicator();
     RefreshTrayStatus();

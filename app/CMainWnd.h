@@ -167,6 +167,7 @@ public:
     // A node that cannot be opened: one line on stderr per node, and the empty state's hint says
     // that the device is there but out of reach; an opened node brings the usual hint back.
     void OnDeviceNodeAccess(const std::string& path, const std::string& error) override;
+    void OnUnreadableFiles(const QStringList& messages) override;
     // The mouse's block of profile 0; other kinds take the screen size.
     int WritePageSettings(pages::COrvenixUSBDevice& page) override;
     // The notice of a change that has not reached its device yet.

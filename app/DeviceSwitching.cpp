@@ -11,14 +11,18 @@
 
 #include "app/PrivateMessages.h"
 #include "app/RegisteredMessages.h"
+#include "controls/CDeviceProfileUI.h"
 #include "controls/CMpDevicePowerUI.h"
 #include "core/base/DebugLine.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/hid/CHidDevice.h"
+#include "core/profile/UnreadableFile.h"
+#include "editors/CMacroControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CPaintManagerUI.h"
+#include "platform/ui/CResourceManager.h"
 
 namespace q840 {
 
@@ -28,6 +32,27 @@ using pages::COrvenixUSBDevice;
 namespace {
 
 constexpr int kScanPauseMs = 101;
+
+// The page's lists that are there but could not be read when its layout was bound (the profile
+// list, the macro list), each as a message for the user naming the file and why.
+QStringList UnreadableFileMessages(const COrvenixUSBDevice& page) {
+    QStringList messages;
+    const auto message = [&messages](const char* key, const std::filesystem::path& file) {
+        messages.push_back(ui::CResourceManager::GetInstance()
+                               .GetText(QLatin1String(key))
+                               .arg(QString::fromStdString(file.string()),
+                                    QString::fromStdString(profile::WhyUnreadable(file))));
+    };
+    if (const controls::CDeviceProfileUI* bar = page.GetProfileBar();
+        bar != nullptr && bar->List().ListUnreadable()) {
+        message("profile_list_unreadable_text", bar->List().ListFilePath());
+    }
+    if (const editors::CMacroControlUI* macros = page.GetMacroEditor();
+        macros != nullptr && macros->Store().IndexUnreadable()) {
+        message("macro_index_unreadable_text", macros->Store().IndexFilePath());
+    }
+    return messages;
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -264,6 +289,9 @@ bool DeviceSwitching::Attach(int row, int key) {
     setup.lightConfigName = QString::fromLatin1(layout.lightConfigName);
     page->Setup(setup);
     page->BuildLayout();
+    if (const QStringList unreadable = UnreadableFileMessages(*page); !unreadable.isEmpty()) {
+        m_host.OnUnreadableFiles(unreadable);
+    }
     pageWidget.release();
     const int pageIndex = pageTabs->addWidget(page);
     {

@@ -63,6 +63,9 @@ public:
     // A supported device is plugged in but its node cannot be opened (`error` says why, most
     // often no access to the node), or (empty path) a device node was opened.
     virtual void OnDeviceNodeAccess(const std::string& path, const std::string& error) = 0;
+    // A page found stored files that are there but cannot be read (messages for the user, one
+    // a file); they were left as they are.
+    virtual void OnUnreadableFiles(const QStringList& /*messages*/) {}
 };
 
 class DeviceSwitching {

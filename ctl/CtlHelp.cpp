@@ -129,7 +129,10 @@ void PrintUsage(std::ostream& out) {
     }
     out << "\nOptions:\n"
            "  --simulate[=STATE_FILE]         the simulated devices instead of the HID bus; with\n"
-           "                                  a state file they keep their memory between runs\n"
+           "                                  a state file they keep their memory between runs;\n"
+           "                                  the profiles are then those of the simulation, in\n"
+           "                                  \"simulation\" in the data folder (~/.local/share/\n"
+           "                                  Halvorn Q840-VEX GAMING MOUSE/simulation)\n"
            "  --device=mouse|pad|headset      which device; the first that answers otherwise (the\n"
            "                                  mouse by cable, through its receiver, the pad, the\n"
            "                                  headset)\n"

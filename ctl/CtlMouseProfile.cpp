@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/base/SimulationFolder.h"
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/profile/UnreadableFile.h"
 
 namespace q840::ctl {
 
@@ -27,6 +29,10 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string UserFolderFor(bool simulate) {
+    return simulate ? SimulationUserDataFolder() : DefaultUserDataFolder();
+}
 
 MouseFolders MouseFoldersOf(const std::string& userFolder) {
     const char* kind = "mouse";
@@ -52,6 +58,13 @@ bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     list.SetDeviceType(catalogue::kTypeMouse);
     list.SetPaths(folders.device, folders.factoryProfile);
     list.Init();
+    if (list.ListUnreadable()) {
+        // Replacing it would leave every profile it lists unlisted.
+        *why = "the profile list " + list.ListFilePath().string() +
+               " is there but cannot be read (" + profile::WhyUnreadable(list.ListFilePath()) +
+               "): it is left as it is, and nothing is changed until it can be read";
+        return false;
+    }
     if (list.Count() == 0) {
         *why = "the mouse has no profile in " + folders.device.string();
         return false;

@@ -16,6 +16,10 @@
 
 namespace q840::ctl {
 
+// The per-user data folder q840ctl keeps the profiles in: with simulated devices the
+// simulation's own folder, as the program has it then, never the real mouse's profiles.
+std::string UserFolderFor(bool simulate);
+
 // The mouse's folder of stored files and its factory profile, as the mouse page has them.
 struct MouseFolders {
     std::filesystem::path device;
@@ -32,7 +36,7 @@ struct MouseProfiles {
     profile::PendingWrites pending;
 
     // Loads the list (or makes it, as the program does); false, with the reason, when the folder
-    // cannot hold one.
+    // cannot hold one or the list is there but cannot be read (it is then left as it is).
     bool LoadList(const MouseFolders& folders, std::string* why);
     // Loads the list's current profile (its "profileselect"); false, with the reason, when there
     // is no profile to work on.

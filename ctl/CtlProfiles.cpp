@@ -205,7 +205,7 @@ int CmdProfile(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.json && sub != "list") {
         return Fail(err, kExitUsage, "--json goes with profile list");
     }
-    const std::string userFolder = DefaultUserDataFolder();
+    const std::string userFolder = UserFolderFor(o.simulate);
     if (userFolder.empty()) {
         return Fail(err, kExitDeviceError, "no folder for the profiles: set HOME or XDG_DATA_HOME");
     }

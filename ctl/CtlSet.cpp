@@ -46,7 +46,7 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
 
     // The caller holds the program's instance lock: two processes never interleave commands on
     // the mouse, nor write the same profile.
-    const std::string userFolder = DefaultUserDataFolder();
+    const std::string userFolder = UserFolderFor(o.simulate);
     if (userFolder.empty()) {
         return Fail(err, kExitDeviceError, "no folder for the profiles: set HOME or XDG_DATA_HOME");
     }

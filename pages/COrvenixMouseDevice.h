@@ -223,6 +223,9 @@ private:
     void ApplyProfileEvent(int code);
     void UpdateDpiStageControls();
     void ShowDpiStage(int n);
+    // Every DPI stage from the profile again: after a language switch or a change of scale put
+    // the layout's own texts back into the fields.
+    void ShowDpiStages();
     void ShowSystemControls();
     // Puts a value into a system slider and its value label.
     void ShowSystemSlider(const QString& name, int value);

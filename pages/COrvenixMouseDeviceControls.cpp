@@ -154,7 +154,13 @@ void COrvenixMouseDevice::BuildPage() {
     if (ui::CPaintManagerUI* manager = GetPaintManager()) {
         connect(manager, &ui::CPaintManagerUI::dpiChanged, this,
                 &COrvenixMouseDevice::RefreshKeyList, Qt::UniqueConnection);
+        connect(manager, &ui::CPaintManagerUI::dpiChanged, this,
+                &COrvenixMouseDevice::ShowDpiStages, Qt::UniqueConnection);
     }
+    // A language switch gives every control its layout text again, the DPI fields their
+    // layout's numbers among them: they show the profile's stages again at once.
+    connect(&ui::CResourceManager::GetInstance(), &ui::CResourceManager::languageChanged, this,
+            &COrvenixMouseDevice::ShowDpiStages, Qt::UniqueConnection);
     // The page opens on the key assignment tab, with the profile the bar names.
     BindProfileBar(2);
     InitLightPreview();
@@ -244,6 +250,12 @@ void COrvenixMouseDevice::ShowDpiStage(int n) {
             colour, QStringLiteral("bkcolor"),
             QStringLiteral("#%1").arg(argb, 8, 16, QLatin1Char('0')).toUpper(), GetPaintManager());
         colour->setProperty("stageColour", argb);
+    }
+}
+
+void COrvenixMouseDevice::ShowDpiStages() {
+    for (int n = 0; n < kDpiStages; ++n) {
+        ShowDpiStage(n);
     }
 }
 
@@ -375,9 +387,7 @@ void COrvenixMouseDevice::RefreshControls() {
         editor->ShowLightSetting(GetLightSettingsRecord());
     }
     ApplySliderRanges();
-    for (int n = 0; n < kDpiStages; ++n) {
-        ShowDpiStage(n);
-    }
+    ShowDpiStages();
     UpdateDpiStageControls();
     ShowSystemControls();
     RefreshKeyList();
@@ -553,7 +563,9 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
             return false;
         }
         auto* edit = qobject_cast<QLineEdit*>(msg.pSender);
-        if (edit == nullptr || !dpiStored) {
+        // Only what the user typed is written: a field merely passed through (or showing a text
+        // the page did not put there) goes back to the profile's value.
+        if (edit == nullptr || !dpiStored || !edit->isModified()) {
             ShowDpiStage(n);
             return false;
         }

@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include "core/base/DebugLine.h"
+#include "core/profile/UnreadableFile.h"
 #include "platform/Paths.h"
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CDialogBuilder.h"
+#include "platform/ui/CResourceManager.h"
 #include "platform/ui/IndexedName.h"
+#include "windows/CMsgWnd.h"
 #include "windows/PaletteFile.h"
 #include "windows/WindowSupport.h"
 
@@ -68,7 +71,16 @@ int CColorSelectWnd::Pick(QWidget* owner, int dpi, uint32_t initial, bool sevenC
         return 0;
     }
     QPointer<CColorSelectWnd> guard(wnd);
-    const int result = wnd->ShowModal();
+    if (wnd->PaletteUnreadable()) {
+        // Said before the picker shows, so that the user knows why kept colours are missing.
+        const std::filesystem::path file = PaletteFilePath();
+        const QString text = ui::CResourceManager::GetInstance()
+                                 .GetText(QStringLiteral("palette_unreadable_text"))
+                                 .arg(QString::fromStdString(file.string()),
+                                      QString::fromStdString(profile::WhyUnreadable(file)));
+        CMsgWnd::ShowMessage(owner, QString(), text, dpi, 0, 0);
+    }
+    const int result = guard ? wnd->ShowModal() : 0;
     if (guard) {
         if (result == 1 && chosen != nullptr) {
             *chosen = guard->GetResultColour();
@@ -88,7 +100,8 @@ int CColorSelectWnd::Pick(QWidget* owner, int dpi, uint32_t initial, bool sevenC
 void CColorSelectWnd::InitWindow() {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     // The palette file: the user's, or the installed copy made the user's.
-    windows::EnsurePaletteFile(PaletteFilePath(), InstalledPaletteFilePath());
+    m_paletteUnreadable =
+        !windows::EnsurePaletteFile(PaletteFilePath(), InstalledPaletteFilePath());
     LoadCollected();
     windows::ApplyWindowStyle(this, m_pm.GetDPI());
 }
@@ -211,19 +224,42 @@ void CColorSelectWnd::LoadCollected() {
         if (!colour || slot == nullptr) {
             continue;
         }
-        const QString user = QString::fromStdString(colour->mark);
         SetButtonColour(slot, colour->argb);
-        slot->setProperty("dui_userdata", user);
-        if (user == QLatin1String("1")) {
-            ui::CDialogBuilder::SetAttribute(slot, QStringLiteral("bordersize"), QStringLiteral("0"),
-                                             &m_pm);
-        }
+        slot->setProperty("dui_userdata", QString::fromStdString(colour->mark));
     }
-    if (read.selected) {
-        m_collected = *read.selected;
-        if (auto* slot = qobject_cast<QAbstractButton*>(Slot("collect_color_option_", m_collected))) {
-            slot->setChecked(true);
+    // The slot chosen last time is not chosen again: a colour picked now goes into a slot only
+    // when the user selects one, and sees it selected.
+    ShowCollectedSlots();
+}
+
+void CColorSelectWnd::ShowCollectedSlots() {
+    for (int i = 0; i < kSlots; ++i) {
+        auto* slot = qobject_cast<QAbstractButton*>(Slot("collect_color_option_", i));
+        if (slot == nullptr) {
+            continue;
         }
+        const bool kept = slot->property("dui_userdata").toString() == QLatin1String("1");
+        const bool selected = i == m_collected && slot->isChecked();
+        ui::CDialogBuilder::SetAttribute(slot, QStringLiteral("bordersize"),
+                                         selected ? QStringLiteral("2")
+                                         : kept   ? QStringLiteral("0")
+                                                  : QStringLiteral("1"),
+                                         &m_pm);
+        ui::CDialogBuilder::SetAttribute(
+            slot, QStringLiteral("bordercolor"),
+            selected ? QStringLiteral("#FF00B4FF") : QStringLiteral("#FF5C6470"), &m_pm);
+    }
+}
+
+void CColorSelectWnd::SaveChoices() {
+    if (m_paletteUnreadable) {
+        return;  // the file stays as it is until it can be read
+    }
+    if (m_presetChosen) {
+        SavePresets();
+    }
+    if (m_collectedChanged) {
+        SaveCollected();
     }
 }
 
@@ -257,9 +293,8 @@ void CColorSelectWnd::Propagate() {
     if (slot != nullptr && slot->isChecked()) {
         SetButtonColour(slot, m_colour);
         slot->setProperty("dui_userdata", QStringLiteral("1"));
-        ui::CDialogBuilder::SetAttribute(slot, QStringLiteral("bordersize"), QStringLiteral("0"),
-                                         &m_pm);
-        SaveCollected();
+        m_collectedChanged = true;
+        ShowCollectedSlots();
     }
     SetButtonColour(FindControl(QStringLiteral("color_show_btn")), m_colour);
     SetSevenColour(false);
@@ -271,7 +306,7 @@ void CColorSelectWnd::ChoosePreset(int n) {
         return;
     }
     m_preset = n;
-    SavePresets();
+    m_presetChosen = true;
     m_colour = colour;
     if (auto* palette = qobject_cast<ui::CColorPaletteUI*>(FindControl(QStringLiteral("Pallet")))) {
         palette->SetSelectColor(m_colour);
@@ -286,10 +321,12 @@ void CColorSelectWnd::ChooseCollected(int n) {
         return;
     }
     m_collected = n;
+    // The selection is kept with the colours on OK.
+    m_collectedChanged = true;
+    ShowCollectedSlots();
     if (slot->property("dui_userdata").toString() != QLatin1String("1")) {
         return;  // an empty slot waits for the next colour
     }
-    SaveCollected();
     m_colour = ButtonColour(slot);
     SetButtonColour(FindControl(QStringLiteral("color_show_btn")), m_colour);
     SetSevenColour(false);
@@ -332,6 +369,7 @@ void CColorSelectWnd::Notify(ui::TNotifyUI& msg) {
         if (name == QLatin1String("okbtn")) {
             if (FindControl(QStringLiteral("Pallet")) != nullptr) {
                 SetButtonColour(FindControl(QStringLiteral("color_show_btn")), m_colour);
+                SaveChoices();
                 EndModal(1);
             } else {
                 EndModal(2);

@@ -41,6 +41,9 @@ public:
     bool GetSevenColour() const { return m_sevenColour; }
     uint32_t GetResultColour() const;
     uint32_t GetCurrentColour() const { return m_colour; }
+    // The user's palette file is there but cannot be read: it is left as it is, and the
+    // picker keeps nothing this time.
+    bool PaletteUnreadable() const { return m_paletteUnreadable; }
 
     // The palette file of the product folder and its installed copy.
     static std::filesystem::path PaletteFilePath();
@@ -65,15 +68,23 @@ private:
     // "color_edit_hex": the colour typed as RRGGBB.
     void TakeHexEdit();
     void ShowComponents();
-    // The current colour goes to the selected collected slot (when it is selected) and the preview.
+    // The current colour goes to the collected slot the user selected in this picker (when it
+    // is still selected) and the preview.
     void Propagate();
+    // Every collected slot with its border: the accent colour around the selected one.
+    void ShowCollectedSlots();
+    // "okbtn": what was chosen goes into the palette file (Cancel leaves it as it was).
+    void SaveChoices();
     void SetButtonColour(QWidget* button, uint32_t argb);
     uint32_t ButtonColour(const QWidget* button) const;
     QWidget* Slot(const char* prefix, int n) const;
 
     uint32_t m_colour = 0xFFFFFFFF;
     int m_preset = -1;
-    int m_collected = -1;
+    int m_collected = -1;  // the collected slot the user selected in this picker
+    bool m_presetChosen = false;
+    bool m_collectedChanged = false;
+    bool m_paletteUnreadable = false;
     bool m_sevenColour = false;
 };
 

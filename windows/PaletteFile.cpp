@@ -24,14 +24,19 @@ std::string PaletteColourText(uint32_t argb) {
     return text;
 }
 
-void EnsurePaletteFile(const std::filesystem::path& user, const std::filesystem::path& installed) {
+bool EnsurePaletteFile(const std::filesystem::path& user, const std::filesystem::path& installed) {
     profile::JsonFileStore store;
-    if (store.ReadJsonFile(user).isNull()) {
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Missing;
+    if (store.ReadJsonFile(user, &status).isNull()) {
+        if (status == profile::JsonFileStore::ReadStatus::Unreadable) {
+            return false;
+        }
         const Json::Value copy = store.ReadJsonFile(installed);
         if (!copy.isNull()) {
             store.WriteJsonFile(user, copy);
         }
     }
+    return true;
 }
 
 CollectedColours ReadCollectedColours(const std::filesystem::path& file) {
@@ -63,7 +68,11 @@ CollectedColours ReadCollectedColours(const std::filesystem::path& file) {
 bool WritePresetColours(const std::filesystem::path& file, const PresetColours& colours,
                         int selected) {
     profile::JsonFileStore store;
-    Json::Value root = store.ReadJsonFile(file);
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Missing;
+    Json::Value root = store.ReadJsonFile(file, &status);
+    if (status == profile::JsonFileStore::ReadStatus::Unreadable) {
+        return false;
+    }
     Json::Value& info = profile::json::ObjectMember(root, kInfo);
     Json::Value& list = profile::json::ArrayMember(info, kPresets);
     for (int i = 0; i < kPaletteSlots; ++i) {
@@ -79,7 +88,11 @@ bool WritePresetColours(const std::filesystem::path& file, const PresetColours& 
 bool WriteCollectedColours(const std::filesystem::path& file, const CollectedSlots& entries,
                            int selected) {
     profile::JsonFileStore store;
-    Json::Value root = store.ReadJsonFile(file);
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Missing;
+    Json::Value root = store.ReadJsonFile(file, &status);
+    if (status == profile::JsonFileStore::ReadStatus::Unreadable) {
+        return false;
+    }
     Json::Value& info = profile::json::ObjectMember(root, kInfo);
     Json::Value& list = profile::json::ArrayMember(info, kCollected);
     for (int i = 0; i < kPaletteSlots; ++i) {

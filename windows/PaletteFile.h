@@ -33,18 +33,21 @@ struct CollectedColours {
     std::optional<int> selected;     // the slot last chosen, as the file holds it
 };
 
-// Makes the user's file a copy of the installed one when the user's cannot be read.
-void EnsurePaletteFile(const std::filesystem::path& user, const std::filesystem::path& installed);
+// Makes the user's file a copy of the installed one when the user's is missing, empty or not
+// valid. False when it is there but cannot be read: it is left as it is (a copy over it would
+// lose the colours it keeps).
+bool EnsurePaletteFile(const std::filesystem::path& user, const std::filesystem::path& installed);
 
 // The collected colours of a file; a missing or broken file gives empty entries.
 CollectedColours ReadCollectedColours(const std::filesystem::path& file);
 
 // Write the presets (a slot without a colour keeps what the file holds) and the selected preset;
-// false when the file could not be written.
+// false when the file could not be written, or is there but cannot be read (it is left as it is).
 bool WritePresetColours(const std::filesystem::path& file, const PresetColours& colours,
                         int selected);
 
-// Write the collected entries (a slot left empty keeps what the file holds) and the selected one.
+// Write the collected entries (a slot left empty keeps what the file holds) and the selected one;
+// false as for the presets.
 bool WriteCollectedColours(const std::filesystem::path& file, const CollectedSlots& entries,
                            int selected);
 

@@ -1,5 +1,7 @@
 #include "core/base/UserFolders.h"
 
+#include "core/base/SimulationFolder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,11 @@ std::string DefaultUserDataFolder() {
         folder = base + '/' + kProductTitle;
     }
     return WithSlash(folder);
+}
+
+std::string SimulationUserDataFolder() {
+    const std::string real = DefaultUserDataFolder();
+    return real.empty() ? real : real + kSimulationFolder;
 }
 
 std::string ExecutableFolder() {

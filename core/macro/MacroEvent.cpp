@@ -90,6 +90,20 @@ std::string CanonicalDelay(std::string_view text) {
     return std::to_string(ParseDelay(text));
 }
 
+bool ClampToRecord(MacroEvent& event) {
+    bool changed = false;
+    const long long delay = ParseDelay(event.delay);
+    if (delay < 0 || delay > kMaxStepDelay) {
+        event.delay = std::to_string(std::clamp<long long>(delay, 0, kMaxStepDelay));
+        changed = true;
+    }
+    if (event.button < 0 || event.button > 0xFF) {
+        event.button = std::clamp(event.button, 0, 0xFF);
+        changed = true;
+    }
+    return changed;
+}
+
 protocol::MacroStep ToMacroStep(const MacroEvent& event) {
     protocol::MacroStep step;
     // Converting to unsigned keeps the low bits of a negative delay, as the device expects of a

@@ -61,6 +61,12 @@ int ShownDelay(std::string_view text);
 // an empty field counted as "0".
 std::string CanonicalDelay(std::string_view text);
 
+// Brings what a device record cannot carry within it, as the editors do: a delay outside
+// 0-65535 ms to the nearer end (as decimal text; a delay within keeps its text), a button
+// outside 0-255 likewise. Readers of stored files use it, so that a delay of 70000 ms plays
+// 65535 ms rather than its low 16 bits. True when anything changed.
+bool ClampToRecord(MacroEvent& event);
+
 // The step as the device plays it: the delay truncated to 16 bits (the low bits of a negative
 // delay), type and button truncated to a byte, "down" as the press flag.
 protocol::MacroStep ToMacroStep(const MacroEvent& event);

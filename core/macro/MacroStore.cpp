@@ -156,7 +156,9 @@ std::vector<std::string> MacroStore::Names() const {
 }
 
 const std::vector<MacroEntry>& MacroStore::LoadMacroIndex() {
-    m_entries = EntriesOf(m_store.ReadJsonFile(IndexFilePath()));
+    JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
+    m_entries = EntriesOf(m_store.ReadJsonFile(IndexFilePath(), &status));
+    m_indexUnreadable = status == JsonFileStore::ReadStatus::Unreadable;
     return m_entries;
 }
 
@@ -349,6 +351,9 @@ std::vector<MacroEvent> MacroStore::LoadMacroEvents(const std::string& guid) con
     if (list.isArray()) {
         for (const Json::Value& element : list) {
             if (std::optional<MacroEvent> event = MacroEvent::FromJson(element)) {
+                // A file from elsewhere may hold what no step carries: the editor shows, and
+                // the mouse plays, the nearest value it can.
+                ClampToRecord(*event);
                 events.push_back(std::move(*event));
             }
         }

@@ -64,8 +64,11 @@ public:
     void SetFolder(const std::filesystem::path& folder) { m_folder = folder; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
-    // Reads the index: the entries in file order; empty when it is missing or not valid.
+    // Reads the index: the entries in file order; empty when it is missing or not valid, and
+    // when it is there but cannot be read (IndexUnreadable: every change is then refused, as
+    // ever, so that the index is not replaced).
     const std::vector<MacroEntry>& LoadMacroIndex();
+    bool IndexUnreadable() const { return m_indexUnreadable; }
     const std::vector<MacroEntry>& Entries() const { return m_entries; }
     std::vector<std::string> Names() const;
     int Count() const { return static_cast<int>(m_entries.size()); }
@@ -88,7 +91,7 @@ public:
 
     // The steps of the macro file with that Guid, in order; empty when the Guid is not a safe
     // file stem or the file is missing, too large or not valid. Elements that are not steps are
-    // left out.
+    // left out; delays and buttons a step cannot carry are brought within it (ClampToRecord).
     std::vector<MacroEvent> LoadMacroEvents(const std::string& guid) const;
 
     // Writes the rows as the steps of macro `number`. Returns 0 when written; k > 0 when the
@@ -122,6 +125,7 @@ private:
 
     std::filesystem::path m_folder;
     std::vector<MacroEntry> m_entries;
+    bool m_indexUnreadable = false;
     profile::JsonFileStore m_store;
 };
 

@@ -87,6 +87,27 @@ ShootCheck ShootFile::Check(const Json::Value& root) {
     return ShootCheck::Ok;
 }
 
+bool ShootFile::ClampValues(Json::Value& root) {
+    if (!root.isObject() || !root.isMember("Events") || !root["Events"].isArray()) {
+        return false;
+    }
+    bool changed = false;
+    for (Json::Value& step : root["Events"]) {
+        std::optional<MacroEvent> event = MacroEvent::FromJson(step);
+        if (!event || !ClampToRecord(*event)) {
+            continue;
+        }
+        step["Button"] = event->button;
+        if (step["Delay"].isString()) {
+            step["Delay"] = event->delay;
+        } else {
+            step["Delay"] = static_cast<int>(ParseDelay(event->delay));
+        }
+        changed = true;
+    }
+    return changed;
+}
+
 ShootCheck ShootFile::Read(const fs::path& path, Json::Value* root, std::string* bytes) {
     if (root != nullptr) {
         *root = Json::Value();
@@ -96,9 +117,13 @@ ShootCheck ShootFile::Read(const fs::path& path, Json::Value* root, std::string*
         return read;
     }
     Json::Value parsed = profile::JsonFileStore::ParseText(data);
+    const bool clamped = ClampValues(parsed);
     const ShootCheck check = Check(parsed);
     if (check != ShootCheck::Ok) {
         return check;
+    }
+    if (clamped) {
+        data = profile::JsonFileStore::StoredText(parsed);
     }
     if (root != nullptr) {
         *root = std::move(parsed);
@@ -212,7 +237,29 @@ fs::path ShootStore::FactoryFile(int gun) const {
 int ShootStore::InitWorkingFiles() const {
     int ready = 0;
     for (int gun = 0; gun < kShootGuns; ++gun) {
-        if (ShootFile::Read(WorkFile(gun), nullptr) == ShootCheck::Ok || RestoreGun(gun)) {
+        const fs::path work = WorkFile(gun);
+        const ShootCheck check = ShootFile::Read(work, nullptr);
+        if (check == ShootCheck::Ok) {
+            ++ready;
+            continue;
+        }
+        std::string factory;
+        if (work.empty() ||
+            ShootFile::Read(FactoryFile(gun), nullptr, &factory) != ShootCheck::Ok) {
+            continue;  // nothing to put in its place: whatever is there stays
+        }
+        if (check != ShootCheck::Missing) {
+            // Not a pattern the program can use, but it may be the user's: it goes beside the
+            // fresh copy instead of under it, and a file that cannot be moved stays in place.
+            std::error_code error;
+            fs::path kept = work;
+            kept += kBadShootFileSuffix;
+            fs::rename(work, kept, error);
+            if (error) {
+                continue;
+            }
+        }
+        if (profile::JsonFileStore().WriteFileBytes(work, factory) == 0) {
             ++ready;
         }
     }

@@ -19,6 +19,10 @@
 // user sees it: anything but 180 steps, a step that is not a step, a move or button beyond what a
 // step carries (0-255), a delay beyond 0-65535, or bullets whose moves are not at 6b + 2 (Type 4)
 // and 6b + 3 (Type 5). Such a file is refused (Check), never shown or sent in part.
+//
+// A file read from disk (Read) first has its moves and delays brought within range as the
+// editor brings what is typed (a move of 300 is 255, a delay of 70000 ms is 65535 ms): one
+// value out of range does not cost the user the whole pattern.
 
 #include <json/value.h>
 
@@ -39,6 +43,8 @@ inline constexpr int kShootFileSteps = kShootBullets * kShootStepsPerBullet;
 inline constexpr int kMaxShootMove = 255;
 // A real pattern file is about 15 kB; anything much larger is not one and is not read.
 inline constexpr std::uintmax_t kMaxShootFileBytes = 256 * 1024;
+// What a working file that was not a pattern is kept beside as: its name + this.
+inline constexpr const char* kBadShootFileSuffix = ".bad";
 
 // "ShootData_" + gun + ".Shoot"; empty for a gun outside 0-3.
 std::string ShootFileName(int gun);
@@ -65,8 +71,13 @@ class ShootFile {
 public:
     // Whether a parsed file is a pattern of the layout above.
     static ShootCheck Check(const Json::Value& root);
-    // Reads and checks a file; *root (may be null) gets the parsed file when it is Ok, null
-    // otherwise. *bytes (may be null) gets the file's bytes when it is Ok.
+    // Brings every step's move or button within 0-255 and its delay within 0-65535 ms (a
+    // delay keeps its kind: integer or text). Steps that are not steps stay as they are. True
+    // when anything changed.
+    static bool ClampValues(Json::Value& root);
+    // Reads a file, clamps its values (ClampValues) and checks it; *root (may be null) gets the
+    // parsed file when it is Ok, null otherwise. *bytes (may be null) gets the file's bytes
+    // when it is Ok, in stored form when a value had to be clamped.
     static ShootCheck Read(const std::filesystem::path& path, Json::Value* root,
                            std::string* bytes = nullptr);
 
@@ -95,14 +106,18 @@ public:
     std::filesystem::path WorkFile(int gun) const;
     std::filesystem::path FactoryFile(int gun) const;
 
-    // Every working file that is missing or not a pattern is made again from its factory file.
-    // Returns the number of guns that have a pattern afterwards.
+    // Every working file that is missing or not a pattern is made again from its factory file;
+    // one that is there but not a pattern (or cannot be read) is first kept beside as
+    // "ShootData_N.Shoot.bad", and stays where it is when it cannot be moved or there is no
+    // factory pattern to put in its place. Returns the number of guns that have a pattern
+    // afterwards.
     int InitWorkingFiles() const;
     // Copies the factory file of the gun over its working file. False (and the working file
     // untouched) when the factory file is not a pattern or the copy failed.
     bool RestoreGun(int gun) const;
-    // Copies a chosen file over the working file of the gun: Ok, the file's check when it is not
-    // a pattern (nothing changes), or Unreadable when the copy failed.
+    // Copies a chosen file over the working file of the gun (a value out of range comes in
+    // clamped, the file then in stored form): Ok, the file's check when it is not a pattern
+    // (nothing changes), or Unreadable when the copy failed.
     ShootCheck ImportGun(int gun, const std::filesystem::path& file) const;
     // Copies the working file of the gun to `file`: false when the working file is not a pattern
     // or the copy failed.

@@ -1,5 +1,7 @@
 #include "core/profile/JsonFileStore.h"
 
+#include "core/profile/UnreadableFile.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -426,6 +428,34 @@ Json::Value JsonFileStore::ReadJsonFile(const std::filesystem::path& path,
         *status = result;
     }
     return root;
+}
+
+std::string WhyUnreadable(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory) {
+        return "it is a folder, not a file";
+    }
+    if (type != std::filesystem::file_type::regular) {
+        return ec ? ec.message() : "it is not a regular file";
+    }
+    errno = 0;
+#ifndef _WIN32
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#else
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#endif
+    if (file == nullptr) {
+        return errno != 0 ? std::strerror(errno) : "it cannot be opened";
+    }
+    std::string why;
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < 0) {
+        why = "it cannot be read whole";
+    } else if (static_cast<std::uintmax_t>(std::ftell(file)) > kMaxFileSize) {
+        why = "it is larger than any file of the program";
+    }
+    std::fclose(file);
+    return why;
 }
 
 std::string JsonFileStore::StoredText(const Json::Value& value) {

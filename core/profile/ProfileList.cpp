@@ -154,6 +154,9 @@ Json::Value ProfileList::ListValue(const std::vector<ProfileEntry>& entries, int
 }
 
 bool ProfileList::WriteList(const std::vector<ProfileEntry>& entries, int selected) const {
+    if (m_listUnreadable) {
+        return false;  // never over a list that could not be read
+    }
     if (m_store.WriteJsonFile(ListFilePath(), ListValue(entries, selected)) != 0) {
         DebugLine("profile list could not be written: %s", ListFilePath().string().c_str());
         return false;
@@ -196,8 +199,18 @@ bool ProfileList::MakeFirstProfile() {
 
 bool ProfileList::Init() {
     m_entries.clear();
+    m_selected = 0;
+    m_currentId.clear();
     JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
     const Json::Value root = m_store.ReadJsonFile(ListFilePath(), &status);
+    m_listUnreadable = status == JsonFileStore::ReadStatus::Unreadable;
+    if (m_listUnreadable) {
+        // A list that is there but cannot be read is not replaced: a new one would leave the
+        // profiles it lists on disk unlisted, one more with every start. No profile is made
+        // either: the page works without one and keeps nothing until the list can be read.
+        DebugLine("profile list unreadable: %s", ListFilePath().string().c_str());
+        return false;
+    }
     const Json::Value& list = json::Member(root, "profilelist");
     if (list.isArray()) {
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
@@ -220,11 +233,6 @@ bool ProfileList::Init() {
         m_entries.resize(size_t(kMaxProfiles));
     }
     if (m_entries.empty()) {
-        if (status == JsonFileStore::ReadStatus::Unreadable) {
-            // A list that exists but cannot be read is not replaced; the program works with a
-            // profile in memory until it can.
-            DebugLine("profile list unreadable: %s", ListFilePath().string().c_str());
-        }
         return MakeFirstProfile();
     }
     const int64_t stored = json::Int(json::Member(root, "profileselect"));
@@ -253,6 +261,9 @@ ProfileResult ProfileList::Select(int index) {
 ProfileResult ProfileList::Append(const std::string& name, Json::Value content) {
     if (Count() >= kMaxProfiles) {
         return ProfileResult::LimitReached;
+    }
+    if (m_listUnreadable) {
+        return ProfileResult::WriteFailed;  // the file would be listed nowhere
     }
     const ProfileEntry entry{name, JsonFileStore::MakeTimestampId()};
     json::AsObject(content);

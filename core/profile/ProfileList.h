@@ -82,8 +82,12 @@ public:
     // only profile when it holds a profile; otherwise "Profile1" is made from the factory
     // profile. Entries whose identifier cannot name a file in the folder are left out.
     // False when a list had to be made and could not be written (the list is then kept in
-    // memory only).
+    // memory only), and when the list is there but cannot be read: then nothing is written, the
+    // list stays empty (no current profile) and every change is refused until a later Init
+    // reads it (ListUnreadable).
     bool Init();
+    // The list file is there but could not be read by the last Init.
+    bool ListUnreadable() const { return m_listUnreadable; }
 
     const std::vector<ProfileEntry>& Entries() const { return m_entries; }
     int Count() const { return static_cast<int>(m_entries.size()); }
@@ -136,6 +140,7 @@ private:
     std::vector<ProfileEntry> m_entries;
     int m_selected = 0;
     std::string m_currentId;
+    bool m_listUnreadable = false;
 };
 
 }  // namespace q840::profile

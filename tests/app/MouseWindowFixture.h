@@ -36,16 +36,17 @@ protected:
         m_bus = sim::MakeDemoBus(options);
         hid::SetHidBackend(m_bus);
         m_mouse = m_bus->Mouse();
-        m_wnd = std::make_unique<CMainWnd>();
-        ASSERT_TRUE(m_wnd->Create(nullptr, "Halvorn Q840-VEX GAMING MOUSE"));
-        QSignalSpy activated(m_wnd.get(), &CMainWnd::activated);
-        m_wnd->show();
-        ASSERT_TRUE(activated.wait(5000));
+        // Answered from the start: the window may have something to say as it starts.
         ui::ModalSeam::SetAnswerer([this](ui::WindowImplBase& box) {
             auto* text = qobject_cast<QLabel*>(box.FindControl("MessageText"));
             m_messages.push_back(text != nullptr ? text->text() : QString());
             return m_answer;
         });
+        m_wnd = std::make_unique<CMainWnd>();
+        ASSERT_TRUE(m_wnd->Create(nullptr, "Halvorn Q840-VEX GAMING MOUSE"));
+        QSignalSpy activated(m_wnd.get(), &CMainWnd::activated);
+        m_wnd->show();
+        ASSERT_TRUE(activated.wait(5000));
         m_wnd->SetProfileFileChooser([this](bool save) { return save ? m_saveAs : m_open; });
         m_wnd->SetMacroFileChooser([this](bool save) { return save ? m_saveAs : m_open; });
         m_wnd->SetShootFileChooser([this](bool save) { return save ? m_saveAs : m_open; });

@@ -1,6 +1,7 @@
 // The profile bar as a user drives it: the real main window over the simulated mouse, the
 // commands clicked, the messages read from the message box, the file dialogs answered.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <json/json.h>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "editors/CLightControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "platform/Paths.h"
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
@@ -391,6 +393,57 @@ TEST_F(ProfileCommandsTest, AStageColourChosenInThePickerReachesTheMouse) {
     EXPECT_EQ(light.blue, 0x80);
     EXPECT_EQ(light.multiColour, 1);
     EXPECT_TRUE(Page()->GetLightEditor()->GetMultiColour());
+}
+
+// The profile list and the macro list are there but cannot be read (FIFOs stand for files
+// without read permission, which a test running as root would read all the same).
+class UnreadableListsTest : public ProfileCommandsTest {
+protected:
+    void SetUp() override {
+        m_folder = std::filesystem::path(UserDataFolder().toStdString()) / "mouse";
+        std::filesystem::create_directories(m_folder);
+        for (const char* name : {"ProfileList.ini", "macro.config"}) {
+            ASSERT_EQ(0, ::mkfifo((m_folder / name).c_str(), 0600)) << name;
+        }
+        ProfileCommandsTest::SetUp();
+    }
+    void TearDown() override {
+        ProfileCommandsTest::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    std::vector<std::string> Files(const char* extension) const {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(m_folder)) {
+            if (e.path().extension() == extension) {
+                found.push_back(e.path().filename().string());
+            }
+        }
+        return found;
+    }
+    std::filesystem::path m_folder;
+};
+
+TEST_F(UnreadableListsTest, AreLeftAsTheyAreAndTheUserIsToldWhichAndWhy) {
+    ASSERT_TRUE(WaitFor([&] { return m_messages.size() >= 2; }));
+    const QString why = "it is not a regular file";
+    EXPECT_TRUE(
+        m_messages[0].contains(QString::fromStdString((m_folder / "ProfileList.ini").string())) &&
+        m_messages[0].contains(why))
+        << m_messages[0].toStdString();
+    EXPECT_TRUE(
+        m_messages[1].contains(QString::fromStdString((m_folder / "macro.config").string())) &&
+        m_messages[1].contains(why))
+        << m_messages[1].toStdString();
+    m_messages.clear();
+
+    // Nothing is kept while the list cannot be read: no profile file is made to be orphaned,
+    // and no new profile or macro is added.
+    EXPECT_EQ(Combo()->count(), 0);
+    Click("device_add_btn");
+    EXPECT_TRUE(Files(".Json").empty());
+    EXPECT_TRUE(Files(".mac").empty());
+    EXPECT_TRUE(std::filesystem::is_fifo(m_folder / "ProfileList.ini"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_folder / "macro.config"));
 }
 
 // A page that records what the switch asks of it.

@@ -168,7 +168,7 @@ TEST_F(ShootCommandsTest, OnlyWholePatternsAreImportedAndExportsReadBack) {
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(ReadFile(folder / "mine.shoot"), mine);
 
-    // Refused: a macro, a pattern cut short, one with a move too long, a huge file, a folder.
+    // Refused: a macro, a pattern cut short, a huge file, a folder.
     Json::Value wide = profile::JsonFileStore().ReadJsonFile(Work(1));
     wide["Events"][2]["Button"] = 300;
     WriteFile(folder / "macro.shoot",
@@ -178,7 +178,7 @@ TEST_F(ShootCommandsTest, OnlyWholePatternsAreImportedAndExportsReadBack) {
     WriteFile(folder / "huge.shoot", mine + std::string(macro::kMaxShootFileBytes, ' '));
     Choose("shoot_gun_op_3");
     const std::string gun3 = ReadFile(Work(3));
-    for (const char* name : {"macro.shoot", "short.shoot", "wide.shoot", "huge.shoot", "."}) {
+    for (const char* name : {"macro.shoot", "short.shoot", "huge.shoot", "."}) {
         m_open = QString::fromStdString((folder / name).string());
         Click("shootdate_import_btn");
         EXPECT_EQ(TakeMessage(), Text("shoot_import_bad_file")) << name;
@@ -188,6 +188,16 @@ TEST_F(ShootCommandsTest, OnlyWholePatternsAreImportedAndExportsReadBack) {
     m_open.clear();
     Click("shootdate_import_btn");
     EXPECT_TRUE(m_messages.isEmpty());
+
+    // A pattern with a move too long is a pattern all the same: it comes in with the move the
+    // editor would keep.
+    m_open = QString::fromStdString((folder / "wide.shoot").string());
+    Click("shootdate_import_btn");
+    EXPECT_TRUE(m_messages.isEmpty());
+    wide["Events"][2]["Button"] = 255;
+    EXPECT_EQ(ReadFile(Work(3)), profile::JsonFileStore::StoredText(wide));
+    Choose("bullet_op_0");
+    EXPECT_EQ(Shown("bullet_x_eidt"), "255");
 
     // A pattern goes into the current gun whole, and the view shows it.
     m_open = QString::fromStdString((folder / "mine.shoot").string());

@@ -6,6 +6,9 @@
 
 #include <json/json.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -166,6 +169,43 @@ TEST_F(CtlProfileTest, BadNamesFilesAndTheLimitAreRefusedAndChangeNothing) {
     const CtlRun none = Ctl({"profile", "switch", "2"});
     EXPECT_EQ(kExitNoDevice, none.code) << none.err;
     EXPECT_TRUE(Contains(Ctl({"profile", "list"}).out, "* 1  Profile1")) << "selection kept";
+}
+
+TEST_F(CtlProfileTest, AProfileListThatCannotBeReadIsLeftAsItIsAndEveryCommandSaysWhy) {
+    auto bus = Plug(true);
+    ASSERT_EQ(kExitOk, Ctl({"set", "ripple", "on"}).code);
+    // A FIFO is what a test running as root can make unreadable; the profile stays listed in
+    // the file it stands for.
+    const fs::path folder = user / "mouse";
+    const fs::path listFile = folder / "ProfileList.ini";
+    fs::remove(listFile);
+    ASSERT_EQ(0, ::mkfifo(listFile.c_str(), 0600));
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = files();
+    const auto settings = bus->Mouse()->Settings();
+    const fs::path one = temp / "one.json";
+    std::ofstream(one) << R"({"profilename": "one", "profileUUID": "x"})";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "ripple", "off"},
+                                                 {"profile", "list"},
+                                                 {"profile", "switch", "1"},
+                                                 {"profile", "import", one.string()},
+                                                 {"set", "dpi", "1", "800"}}) {
+        const CtlRun r = Ctl(args);
+        EXPECT_EQ(kExitDeviceError, r.code) << args[0] << " " << args[1];
+        EXPECT_TRUE(OneLine(r.err) && Contains(r.err, listFile.string()) &&
+                    Contains(r.err, "cannot be read (it is not a regular file)"))
+            << r.err;
+    }
+    EXPECT_EQ(before, files()) << "no profile file made, nothing replaced";
+    EXPECT_TRUE(fs::is_fifo(listFile));
+    EXPECT_EQ(settings, bus->Mouse()->Settings());
 }
 
 TEST_F(CtlProfileTest, AMousePulledOutInTheMiddleOfASwitchEndsItAndLeavesWholeFiles) {

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "core/base/InstanceLock.h"
@@ -287,6 +290,45 @@ TEST_F(CtlSetTest, ValuesOutOfRangeAreRefusedWithTheValidOnesAndNothingIsWritten
     for (const auto& command : bus->GetTranscript()->Commands()) {
         EXPECT_NE(0x06, command.bytes[3]) << "a settings write went out";
     }
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[fs::relative(entry.path(), folder).string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
+}
+
+TEST_F(CtlSetTest, ASimulationChangesItsOwnProfilesNeverTheRealMouses) {
+    {
+        auto bus = Plug(true);
+        ASSERT_EQ(kExitOk, Ctl({"set", "dpi", "2", "1600"}).code);
+    }
+    const auto real = FolderContents(user / "mouse");
+    ASSERT_TRUE(real.count("ProfileList.ini")) << "the real mouse has its profiles";
+
+    const CtlRun r = Ctl({"--simulate", "set", "stage", "1", "off", "dpi", "2", "8000"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_TRUE(Contains(Ctl({"--simulate", "profile", "list"}).out, "Profile1"));
+    EXPECT_EQ(real, FolderContents(user / "mouse")) << "the real profiles are as they were";
+
+    // The demo's change is in the simulation's own profile.
+    profile::ProfileList list;
+    list.SetPaths(user / "simulation" / "mouse", fs::path(SourceDir()) / "DefaultData/mouse.Json");
+    list.Init();
+    profile::CMouseProfiledata data;
+    data.SetDeviceIndex(0);
+    ASSERT_FALSE(data.LoadDeviceNode(list.ProfileFilePath(list.StoredSelection())).isNull());
+    data.ReadDpiStages();
+    ASSERT_EQ(7u, data.GetDpiStages().size());
+    EXPECT_EQ(0, data.GetDpiStages()[0].enabled);
 }
 
 TEST_F(CtlSetTest, ExitCodesOfNoMouseOfTheRunningProgramAndOfAMouseItDoesNotKnow) {

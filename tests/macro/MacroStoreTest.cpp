@@ -270,6 +270,29 @@ TEST_F(MacroStoreTest, SavesHoldAtMost58StepsAndStoreCanonicalDelays) {
               Step("up", 4, kStepKey, "65535"));
 }
 
+TEST_F(MacroStoreTest, AnImportedMacroPlaysTheNearestValueAStepCarriesNotItsLowBits) {
+    WriteBytes(dir / "far.mac",
+               R"({"Events":[{"Action":"down","Button":4,"Delay":"65536","Type":10},
+                             {"Action":"up","Button":4,"Delay":"70000","Type":10},
+                             {"Action":"down","Button":1,"Delay":"-1","Type":1},
+                             {"Action":"down","Button":300,"Delay":70000,"Type":4},
+                             {"Action":"up","Button":-2,"Delay":"65535","Type":5},
+                             {"Action":"up","Button":7,"Delay":"007","Type":5}]})");
+    ASSERT_EQ(macros.ImportMacro(dir / "far.mac", nullptr), MacroResult::Done);
+    const std::vector<MacroEvent> loaded = macros.LoadMacroEvents(macros.Entries()[0].guid);
+    ASSERT_EQ(loaded.size(), 6u);
+    const std::vector<Record> played = {{0xFF, 0xFF, 0x8A, 4}, {0xFF, 0xFF, 0x0A, 4},
+                                        {0, 0, 0x81, 1},       {0xFF, 0xFF, 0x84, 0xFF},
+                                        {0xFF, 0xFF, 0x05, 0}, {7, 0, 0x05, 7}};
+    for (size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(EncodeMacroEvent(loaded[i]), played[i]) << "step " << i;
+    }
+    // What the editor shows and saves is what the mouse plays; a delay within keeps its text.
+    EXPECT_EQ(loaded[1].delay, "65535");
+    EXPECT_EQ(loaded[2].delay, "0");
+    EXPECT_EQ(loaded[5].delay, "007");
+}
+
 TEST_F(MacroStoreTest, DamagedOrHostileFilesNeitherShiftNumbersNorReachOutsideTheFolder) {
     WriteBytes(dir / "x.mac", R"({"Events":[{"Action":"down","Button":4,"Delay":"1","Type":10}]})");
     const std::string victim = ReadBytes(dir / "x.mac");

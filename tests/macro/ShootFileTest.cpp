@@ -114,17 +114,36 @@ TEST(ShootFile, FilesOfAnotherShapeAreRefusedWhole) {
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"].append(v["Events"][0]); }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"] = Json::Value(Json::objectValue); }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v.removeMember("Events"); }), kWrong);
-    EXPECT_EQ(broken([](Json::Value& v) { v["Events"][8]["Button"] = 300; }), kWrong);
-    EXPECT_EQ(broken([](Json::Value& v) { v["Events"][8]["Button"] = -1; }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"][8]["Button"] = "4"; }), kWrong);
-    EXPECT_EQ(broken([](Json::Value& v) { v["Events"][9]["Delay"] = "70000"; }), kWrong);
-    EXPECT_EQ(broken([](Json::Value& v) { v["Events"][9]["Delay"] = -5; }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"][9]["Type"] = 4.5; }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"][20] = "step"; }), kWrong);
     // A macro of 180 key presses is not a pattern: the moves must be where the bullets have
     // them.
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"][14]["Type"] = 10; }), kWrong);
     EXPECT_EQ(broken([](Json::Value& v) { v["Events"][15]["Type"] = 4; }), kWrong);
+
+    // A value out of range is not a different shape: the file reads with the value the editor
+    // would keep (a delay keeps its kind), and only that value changes.
+    Json::Value far = good;
+    far["Events"][8]["Button"] = 300;
+    far["Events"][9]["Delay"] = "70000";
+    far["Events"][14]["Button"] = -1;
+    far["Events"][15]["Delay"] = -5;
+    far["Events"][21]["Delay"] = 70000;
+    WriteBytes(dir / "far.Shoot", text(far));
+    Json::Value read;
+    std::string bytes;
+    ASSERT_EQ(ShootFile::Read(dir / "far.Shoot", &read, &bytes), ShootCheck::Ok);
+    Json::Value expected = good;
+    expected["Events"][8]["Button"] = 255;
+    expected["Events"][9]["Delay"] = "65535";
+    expected["Events"][14]["Button"] = 0;
+    expected["Events"][15]["Delay"] = 0;
+    expected["Events"][21]["Delay"] = 65535;
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(bytes, text(expected));
+    EXPECT_EQ(ShootFile::GetBullet(read, 1).x, 255);
+    EXPECT_EQ(ShootFile::GetBullet(read, 1).delay, 65535);
 
     // Nothing of a refused file reaches the mouse, or the view.
     Json::Value bad = good;
@@ -150,6 +169,25 @@ TEST(ShootStore, WorkingFilesComeFromTheFactoryFilesAndGoInAndOutWhole) {
         EXPECT_EQ(ReadBytes(store.WorkFile(gun)), ReadBytes(store.FactoryFile(gun))) << gun;
     }
     EXPECT_EQ(ReadBytes(store.WorkFile(2)), ownText);
+    // What was not a pattern is kept beside, as it was; a missing file leaves nothing beside.
+    EXPECT_EQ(ReadBytes(dir / "work" / "ShootData_1.Shoot.bad"), "{\"Events\":[");
+    EXPECT_EQ(ReadBytes(dir / "work" / "ShootData_3.Shoot.bad"), "{\"Events\":[]}");
+    EXPECT_FALSE(fs::exists(dir / "work" / "ShootData_0.Shoot.bad"));
+    EXPECT_FALSE(fs::exists(dir / "work" / "ShootData_2.Shoot.bad"));
+
+    // A pattern with a move and a delay out of range is the user's gun all the same: it stays,
+    // and reads with the values the editor would keep.
+    Json::Value far = own;
+    far["Events"][26]["Button"] = 300;
+    far["Events"][27]["Delay"] = 70000;
+    const std::string farText = JsonFileStore::StoredText(far);
+    WriteBytes(store.WorkFile(2), farText);
+    EXPECT_EQ(store.InitWorkingFiles(), 4);
+    EXPECT_EQ(ReadBytes(store.WorkFile(2)), farText);
+    Json::Value kept;
+    ASSERT_EQ(ShootFile::Read(store.WorkFile(2), &kept), ShootCheck::Ok);
+    EXPECT_EQ(ShootFile::GetBullet(kept, 4), (ShootBullet{255, true, 9, true, 65535}));
+    WriteBytes(store.WorkFile(2), ownText);
 
     // Restoring gun 2 leaves the others as they are.
     WriteBytes(store.WorkFile(1), ownText);

@@ -125,12 +125,12 @@ TEST_P(MacroUploadChannels, KeysSharingAMacroGetOneRecordAndTheKeyTableNamesItsP
     bus->GetTranscript()->Clear();
     ASSERT_EQ(0, SwitchProfile());
     const std::vector<uint8_t> expected = {
-        0xAA, 0x55, 48,   0,   2,    0,    0,    0,    0,    0,    0,    0,
+        0xAA, 0x55, 48,   0,   2,    0,    0,    0,    0, 0, 0,    0,
         0,    0,    0,    0,  // header: size 48, 2 macros
         20,   0,    32,   0,  // offsets
-        2,    0,    0,    0,   35,   0,    0x89, 0x01, 0xFF, 0xFF, 0x09, 0x01,  // macro 2
-        3,    0,    0,    0,   0x2C, 0x01, 0x82, 0x01, 0,    0,    0x02, 0x01,  // macro 1
-        0x70, 0x11, 0x8A, 0x04};  // 70000 keeps its low 16 bits
+        2,    0,    0,    0,   35,   0,    0x89, 0x01, 0, 0, 0x09, 0x01,  // macro 2
+        3,    0,    0,    0,   0x2C, 0x01, 0x82, 0x01, 0, 0, 0x02, 0x01,  // macro 1
+        0xFF, 0xFF, 0x8A, 0x04};  // 70000 and -1 play the nearest delay a step carries
     EXPECT_EQ(expected, Payload(kCmdWriteMacroArea));
     EXPECT_EQ(receiver ? 2 : 1, Count(kCmdWriteMacroArea));
     EXPECT_EQ(expected, AreaOnMouse(expected.size()));

@@ -7,6 +7,7 @@
 #include <QSlider>
 
 #include "pages/LedButtonPaint.h"
+#include "platform/ui/CResourceManager.h"
 #include "tests/pages/MouseTestSupport.h"
 
 namespace q840::pages::test {
@@ -146,9 +147,33 @@ TEST_F(MouseControls, MovingTheSliderOnlyUpdatesTheEdit) {
     EXPECT_FALSE(Notify(ui::notify::kKillFocus, "DPI_edit_4"));
     EXPECT_EQ(47, page->MouseProfile()->GetDpiStages()[4].dpiX);
     Find<QLineEdit>("DPI_edit_4")->setText("375");
+    Find<QLineEdit>("DPI_edit_4")->setModified(true);  // as typing leaves it
     EXPECT_TRUE(Notify(ui::notify::kKillFocus, "DPI_edit_4"));
     EXPECT_EQ(1, page->MouseProfile()->GetDpiStages()[4].dpiX);
     EXPECT_EQ("400", Find<QLineEdit>("DPI_edit_4")->text());
+}
+
+TEST_F(MouseControls, ALanguageSwitchRefillsTheDpiFieldsAndOnlyTypedValuesAreWritten) {
+    Open(false);
+    page->ReadIdentity();  // sensor 0x3104
+    page->RefreshControls();
+    auto* edit = Find<QLineEdit>("DPI_edit_2");
+    const int stored = page->MouseProfile()->GetDpiStages()[2].dpiX;
+    const QString shown = edit->text();
+    ASSERT_NE(shown, "400");
+    // The layout's own text, as the real layout has it, comes back with every language switch.
+    ui::CResourceManager::GetInstance().SetControlText(edit, "400");
+    ui::CResourceManager::GetInstance().ReloadText();
+    EXPECT_EQ(shown, edit->text()) << "the field shows the profile's stage again";
+    // A text the user did not type (focus in, Tab out) writes nothing and is shown right.
+    edit->setText("10000");
+    EXPECT_FALSE(Notify(ui::notify::kKillFocus, "DPI_edit_2"));
+    EXPECT_EQ(stored, page->MouseProfile()->GetDpiStages()[2].dpiX);
+    EXPECT_EQ(shown, edit->text());
+    // A scale change puts the profile's values back too.
+    edit->setText("800");
+    emit page->GetPaintManager()->dpiChanged(120);
+    EXPECT_EQ(shown, edit->text());
 }
 
 TEST_F(MouseControls, The3104TopComesFromTheInformationRecord) {
@@ -162,6 +187,7 @@ TEST_F(MouseControls, The3104TopComesFromTheInformationRecord) {
     EXPECT_EQ(124, slider->maximum());
     auto* edit = Find<QLineEdit>("DPI_edit_2");
     edit->setText("10000");
+    edit->setModified(true);  // as typing leaves it
     EXPECT_TRUE(Notify(ui::notify::kKillFocus, "DPI_edit_2"));
     EXPECT_EQ(124, page->MouseProfile()->GetDpiStages()[2].dpiX);
     EXPECT_EQ("10000", edit->text()) << "the number typed is the number shown";

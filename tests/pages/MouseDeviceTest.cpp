@@ -255,6 +255,7 @@ TEST_F(MousePageTest, SensorWithOneByteIndexTakesTypedDpiInBothBytes) {
     EXPECT_EQ(149, Find<QSlider>("DPI_slider_2")->maximum());
     auto* edit = Find<QLineEdit>("DPI_edit_2");
     edit->setText("10000");
+    edit->setModified(true);  // as typing leaves it
     ui::TNotifyUI msg;
     msg.sType = ui::notify::kKillFocus;
     msg.pSender = edit;
@@ -271,6 +272,7 @@ TEST_F(MousePageTest, SensorWithOneByteIndexTakesTypedDpiInBothBytes) {
 
     // An empty box counts as 0, the lowest index, never a negative one.
     edit->setText("");
+    edit->setModified(true);
     page->ApplySettingsControl(msg);
     EXPECT_EQ(0, page->MouseProfile()->GetDpiStages()[2].dpiX);
     EXPECT_EQ("50", edit->text());

@@ -123,18 +123,20 @@ TEST_F(ShootUploadTest, AFileThatIsNotAPatternGoesAsNoStepsAndNoMouseMarksTheAre
     Open(false);
     page->ReadDevice();
     WritePatterns();
-    // Gun 0 missing, gun 2 cut short, gun 3 with a move beyond what a step carries.
+    // Gun 0 missing, gun 2 cut short; gun 3 with a move beyond what a step carries goes as the
+    // pattern it is, with the move the editor would keep (255), not its low byte.
     std::filesystem::remove(Path(0));
     std::ofstream(Path(2), std::ios::trunc) << "{\"Events\":[{\"Action\":\"down\"";
     Json::Value wide = patterns[3];
     wide["Events"][8]["Button"] = 300;
     ASSERT_EQ(0, profile::JsonFileStore().WriteJsonFile(Path(3), wide));
-    patterns[0] = patterns[2] = patterns[3] = Json::Value();
+    patterns[0] = patterns[2] = Json::Value();
+    patterns[3]["Events"][8]["Button"] = 255;
     bus->GetTranscript()->Clear();
     EXPECT_EQ(1, page->UploadShootPatterns(true));
     EXPECT_EQ(kCmdReadInfo, Codes().front());
     const std::vector<uint8_t> expected = Expected();
-    EXPECT_EQ(protocol::EventAreaSize({0, 180, 0, 0}), expected.size());
+    EXPECT_EQ(protocol::EventAreaSize({0, 180, 0, 180}), expected.size());
     EXPECT_EQ(expected, AreaOnMouse(expected.size()));
 
     // No mouse: nothing sent, and the area goes at the next arrival.

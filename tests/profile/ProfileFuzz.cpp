@@ -169,9 +169,9 @@ void ExerciseMacros(const std::filesystem::path& dir, const uint8_t* data, size_
     std::filesystem::remove_all(folder, ignored);
 }
 
-// The bytes as a shoot pattern file: a file is taken whole or refused, what is taken has 180
-// steps that each fit their device record, and a bullet written into it reads back as written
-// (within what a step carries).
+// The bytes as a shoot pattern file: a file is taken (its values clamped into range) or
+// refused, what is taken has 180 steps that each fit their device record, and a bullet written
+// into it reads back as written (within what a step carries).
 void ExerciseShoot(const std::filesystem::path& dir, const uint8_t* data, size_t size,
                    uint8_t selector) {
     using namespace q840::macro;
@@ -183,7 +183,13 @@ void ExerciseShoot(const std::filesystem::path& dir, const uint8_t* data, size_t
     const std::vector<q840::protocol::MacroStep> steps = ShootFile::Steps(root);
     if (check == ShootCheck::Ok) {
         Check(size <= kMaxShootFileBytes, "small files only");
-        Check(bytes.size() == size, "bytes kept whole");
+        // A pattern whose values are all in range is taken byte for byte; one with a value
+        // out of range is taken with that value clamped, in stored form.
+        const bool inRange = ShootFile::Check(JsonFileStore::ParseText(std::string_view(
+                                 reinterpret_cast<const char*>(data), size))) == ShootCheck::Ok;
+        Check(!inRange || bytes.size() == size, "bytes kept whole");
+        Check(ShootFile::Check(JsonFileStore::ParseText(bytes)) == ShootCheck::Ok,
+              "the bytes taken are a pattern");
         Check(steps.size() == size_t(kShootFileSteps), "a pattern has 180 steps");
         for (int b = 0; b < kShootBullets; ++b) {
             const ShootBullet shown = ShootFile::GetBullet(root, b);

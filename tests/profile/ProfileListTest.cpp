@@ -1,6 +1,7 @@
 #include "core/profile/ProfileList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -339,6 +340,44 @@ TEST_F(ProfileListTest, AFailedWriteLeavesTheListAndTheFilesAsTheyWere) {
     EXPECT_FALSE(fresh.Init());
     JsonFileStore::SetBeforeRenameHook(nullptr);
     EXPECT_EQ(fresh.Count(), 1);
+}
+
+TEST_F(ProfileListTest, AListThatIsThereButCannotBeReadIsNeverReplacedNorItsProfilesOrphaned) {
+    ASSERT_TRUE(list.Init());
+    ASSERT_EQ(list.New(), ProfileResult::Done);
+    const std::string listBytes = ReadBytes(folder / kProfileListFileName);
+    const fs::path listFile = folder / kProfileListFileName;
+    const fs::path kept = dir / "kept.ini";
+    fs::rename(listFile, kept);
+    WriteBytes(dir / "gaming.json", R"({"profilename":"g","profileUUID":"g"})");
+    // What a test running as root can make unreadable: a FIFO, a folder in the file's place.
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        ASSERT_TRUE(fifo ? ::mkfifo(listFile.c_str(), 0600) == 0 : fs::create_directory(listFile));
+        const auto files = Files();
+        for (int start = 0; start < 3; ++start) {
+            ProfileList again;
+            again.SetDeviceType(2);
+            again.SetPaths(folder, defaultProfile);
+            EXPECT_FALSE(again.Init());
+            EXPECT_EQ(again.Count(), 0);
+            EXPECT_EQ(again.CurrentId(), "");
+            EXPECT_EQ(again.New(), ProfileResult::WriteFailed);
+            EXPECT_EQ(again.Import(dir / "gaming.json"), ProfileResult::WriteFailed);
+            EXPECT_EQ(again.Select(0), ProfileResult::NothingToDo);
+            EXPECT_EQ(again.Reset(0), ProfileResult::NothingToDo);
+        }
+        EXPECT_EQ(Files(), files) << "no file written, none made";
+        EXPECT_EQ(fifo ? fs::is_fifo(listFile) : fs::is_directory(listFile), true);
+        fs::remove(listFile);
+    }
+    // Readable again: the list is the one it was, with both profiles.
+    fs::rename(kept, listFile);
+    ProfileList again;
+    again.SetPaths(folder, defaultProfile);
+    EXPECT_TRUE(again.Init());
+    EXPECT_EQ(again.Count(), 2);
+    EXPECT_EQ(ReadBytes(listFile), listBytes);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/profile/JsonFileStore.h"
@@ -11,6 +15,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CColorSelectWnd.h"
+#include "windows/CMsgWnd.h"
 
 namespace q840 {
 namespace {
@@ -33,6 +38,9 @@ protected:
     static void Send(CColorSelectWnd& w, QWidget* control, const QString& type) {
         w.PaintManager().SendNotify(control, type);
     }
+    static QColor Border(const QWidget* slot) {
+        return ui::CDialogBuilder::StylePieceColour(slot, "border-color");
+    }
     Json::Value PaletteFile() const {
         return profile::JsonFileStore().ReadJsonFile(CColorSelectWnd::PaletteFilePath());
     }
@@ -53,45 +61,115 @@ TEST_F(ColorSelectWndTest, EditsClampAndAnEmptySlotKeepsTheNextColourInTheFile) 
             EXPECT_EQ(blue->text(), "255");
             EXPECT_EQ(w.GetResultColour(), 0xFF12ABFFu);
 
-            // An empty slot, selected, takes the next colour and is written down.
+            // An empty slot, selected, shows it and takes the next colour.
             auto* slot = Find<QAbstractButton>(w, "collect_color_option_3");
             slot->setChecked(true);
             Send(w, slot, ui::notify::kSelectChanged);
+            EXPECT_EQ(Border(slot), QColor(0x00, 0xB4, 0xFF));
             auto* palette = Find<ui::CColorPaletteUI>(w, "Pallet");
             palette->SetSelectColor(0xFF12AB00);
             Send(w, palette, ui::notify::kColorChanged);
-            const Json::Value stored =
-                PaletteFile()["coloroptioninfo"]["palletDialogcollectcoloroption"][3];
-            EXPECT_EQ(stored["color"].asString(), "FF12AB00");
-            EXPECT_EQ(stored["UserData"].asString(), "1");
-            EXPECT_EQ(PaletteFile()["coloroptioninfo"]["palletDialogcollectcoloroption_selectitem"]
-                          .asInt(),
-                      3);
+            EXPECT_EQ(ui::CDialogBuilder::StylePieceColour(slot, "background-color"),
+                      QColor(0x12, 0xAB, 0x00));
             Send(w, w.FindControl("okbtn"), ui::notify::kClick);
             return 1;
         },
         [&] { return CColorSelectWnd::Pick(nullptr, 96, 0xFF12AB56, false, &chosen); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(chosen, 0xFF12AB00u);
+    // OK kept it in the file.
+    const Json::Value stored =
+        PaletteFile()["coloroptioninfo"]["palletDialogcollectcoloroption"][3];
+    EXPECT_EQ(stored["color"].asString(), "FF12AB00");
+    EXPECT_EQ(stored["UserData"].asString(), "1");
+    EXPECT_EQ(PaletteFile()["coloroptioninfo"]["palletDialogcollectcoloroption_selectitem"].asInt(),
+              3);
+}
 
-    // The next picker shows the kept colour in its slot; a preset chosen there, then cancelled,
-    // gives nothing.
-    chosen = 0;
-    EXPECT_EQ(AnswerModal<CColorSelectWnd>(
+TEST_F(ColorSelectWndTest, AKeptColourChangesOnlyInASlotTheUserSelectedAndCancelChangesNothing) {
+    const auto pick = [&](const char* preset, const char* button, uint32_t* chosen) {
+        return AnswerModal<CColorSelectWnd>(
+            [&](CColorSelectWnd& w) {
+                // The slot chosen last time shows its colour, but is not chosen again.
+                auto* kept = Find<QAbstractButton>(w, "collect_color_option_0");
+                EXPECT_EQ(kept->property("dui_userdata").toString(), "1");
+                EXPECT_FALSE(kept->isChecked());
+                EXPECT_NE(Border(kept), QColor(0x00, 0xB4, 0xFF));
+                auto* option = Find<QAbstractButton>(w, preset);
+                option->setChecked(true);
+                Send(w, option, ui::notify::kSelectChanged);
+                Send(w, w.FindControl(button), ui::notify::kClick);
+                return button == std::string("okbtn") ? 1 : 0;
+            },
+            [&] { return CColorSelectWnd::Pick(nullptr, 96, 0xFF123456, false, chosen); });
+    };
+    // Magenta kept in slot 0.
+    uint32_t chosen = 0;
+    ASSERT_EQ(AnswerModal<CColorSelectWnd>(
                   [&](CColorSelectWnd& w) {
-                      auto* slot = Find<QAbstractButton>(w, "collect_color_option_3");
-                      EXPECT_EQ(slot->property("dui_userdata").toString(), "1");
-                      EXPECT_TRUE(slot->isChecked());
-                      auto* preset = Find<QAbstractButton>(w, "color_option_10");
-                      preset->setChecked(true);
-                      Send(w, preset, ui::notify::kSelectChanged);
-                      EXPECT_EQ(w.GetCurrentColour(), 0xFF0000FFu);
-                      Send(w, w.FindControl("laterbtn"), ui::notify::kClick);
-                      return 0;
+                      auto* slot = Find<QAbstractButton>(w, "collect_color_option_0");
+                      slot->setChecked(true);
+                      Send(w, slot, ui::notify::kSelectChanged);
+                      auto* palette = Find<ui::CColorPaletteUI>(w, "Pallet");
+                      palette->SetSelectColor(0xFFFF00FF);
+                      Send(w, palette, ui::notify::kColorChanged);
+                      Send(w, w.FindControl("okbtn"), ui::notify::kClick);
+                      return 1;
                   },
-                  [&] { return CColorSelectWnd::Pick(nullptr, 96, 0xFFFFFFFF, false, &chosen); }),
-              0);
+                  [&] { return CColorSelectWnd::Pick(nullptr, 96, 0xFF123456, false, &chosen); }),
+              1);
+    const auto bytes = [&] {
+        std::ifstream in(CColorSelectWnd::PaletteFilePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string kept = bytes();
+    ASSERT_NE(kept.find("FFFF00FF"), std::string::npos);
+
+    // A preset, then Cancel (or the window's close): the file is as it was.
+    chosen = 0;
+    EXPECT_EQ(pick("color_option_10", "laterbtn", &chosen), 0);
+    EXPECT_EQ(pick("color_option_4", "closebtn", &chosen), 0);
     EXPECT_EQ(chosen, 0u);
+    EXPECT_EQ(bytes(), kept);
+
+    // A preset confirmed is the result and the preset chosen; the kept colour stays.
+    EXPECT_EQ(pick("color_option_10", "okbtn", &chosen), 1);
+    EXPECT_EQ(chosen, 0xFF0000FFu);
+    const Json::Value info = PaletteFile()["coloroptioninfo"];
+    EXPECT_EQ(info["palletDialogcollectcoloroption"][0]["color"].asString(), "FFFF00FF");
+    EXPECT_EQ(info["palletDialogcoloroption_selectitem"].asInt(), 10);
+}
+
+TEST_F(ColorSelectWndTest, APaletteFileThatCannotBeReadIsSaidAndLeftAsItIs) {
+    const std::filesystem::path file = CColorSelectWnd::PaletteFilePath();
+    QDir().mkpath(QString::fromStdString(file.parent_path().string()));
+    // A FIFO stands for a file without read permission, which root would read all the same.
+    ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
+    QStringList messages;
+    uint32_t chosen = 0;
+    ui::ModalSeam::SetAnswerer([&](ui::WindowImplBase& window) {
+        if (auto* box = dynamic_cast<CMsgWnd*>(&window)) {
+            messages.push_back(Find<QLabel>(*box, "MessageText")->text());
+            return 1;
+        }
+        auto& w = dynamic_cast<CColorSelectWnd&>(window);
+        auto* slot = Find<QAbstractButton>(w, "collect_color_option_2");
+        slot->setChecked(true);
+        Send(w, slot, ui::notify::kSelectChanged);
+        auto* preset = Find<QAbstractButton>(w, "color_option_10");
+        preset->setChecked(true);
+        Send(w, preset, ui::notify::kSelectChanged);
+        Send(w, w.FindControl("okbtn"), ui::notify::kClick);
+        return 1;
+    });
+    EXPECT_EQ(CColorSelectWnd::Pick(nullptr, 96, 0xFF123456, false, &chosen), 1);
+    ui::ModalSeam::SetAnswerer(nullptr);
+    EXPECT_EQ(chosen, 0xFF0000FFu) << "the colour is chosen all the same";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(file.string())))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("it is not a regular file")) << messages[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(ColorSelectWndTest, OpensOverABrokenFileAndItsNextSavesMakeItSound) {
@@ -123,7 +201,7 @@ TEST_F(ColorSelectWndTest, OpensOverABrokenFileAndItsNextSavesMakeItSound) {
         auto* palette = Find<ui::CColorPaletteUI>(*w, "Pallet");
         palette->SetSelectColor(0xFF12AB00);
         Send(*w, palette, ui::notify::kColorChanged);
-        w->Close();
+        Send(*w, w->FindControl("okbtn"), ui::notify::kClick);
 
         const Json::Value info = PaletteFile()["coloroptioninfo"];
         for (const char* list : {"palletDialogcoloroption", "palletDialogcollectcoloroption"}) {
