@@ -285,22 +285,24 @@ unplug
   "$ctl" --simulate="$work/state.json" info | grep -q '^state: 3'
 check program-finds-the-mouse $? "$t"
 
-# --- a stalled mouse: every command ends within the protocol's time-out plus a pacing step ---
+# --- a stalled mouse: every whole command, finding the mouse included, ends within 3 s --------
+# The mouse stops reading its command interface. The kernel takes four reports for it; the fifth
+# write sleeps in the kernel for 5 s. The first two commands' opening commands (two reports
+# each) fill the queue, the third one's write is the one the kernel holds: it must be left
+# behind, and the command end, within the same bound.
 t=$(now_ms)
 rm -f "$work/state.json"
 plug cable --stall
-# What finding the mouse costs in this VM, so that only the commands are judged: the opening
-# command's two attempts of 1000 ms each, and the pauses between reports.
-t0=$(now_ms)
-"$ctl" list >/dev/null 2>&1
-listing=$(( $(now_ms) - t0 ))
-t0=$(now_ms)
-timeout 60 "$ctl" info >/dev/null 2>"$work/stall.err"
-rc=$?
-took=$(( $(now_ms) - t0 ))
-echo "stalled mouse: q840ctl info ended with $rc after $took ms (finding the mouse: $listing ms)"
-[ $rc -ne 0 ] && [ $rc -ne 124 ] && [ $((took - listing)) -lt 3500 ]
-check stalled-mouse $? "$t"
+ok=0
+for run in 1 2 3; do
+  t0=$(now_ms)
+  timeout 60 "$ctl" info >/dev/null 2>"$work/stall.err"
+  rc=$?
+  took=$(( $(now_ms) - t0 ))
+  echo "stalled mouse: q840ctl info (run $run) ended with $rc after $took ms: $(cat "$work/stall.err")"
+  [ $rc -ne 0 ] && [ $rc -ne 124 ] && [ "$took" -lt 3000 ] || ok=1
+done
+check stalled-mouse $ok "$t"
 unplug
 
 # --- unplugged in the middle of a read: no hang, the command fails, replug reads a whole block --
