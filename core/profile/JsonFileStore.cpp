@@ -428,9 +428,66 @@ Json::Value JsonFileStore::ReadJsonFile(const std::filesystem::path& path,
     return root;
 }
 
+namespace {
+// Whether text is UTF-8 (NUL characters allowed).
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        size_t length = 0;
+        if (!DecodeUtf8At(text, i, &cp, &length)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether a text value somewhere in value is not UTF-8.
+bool HasBadText(const Json::Value& value) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString()) {
+        return value.getString(&begin, &end) && !IsUtf8(std::string_view(begin, end - begin));
+    }
+    if (value.isArray() || value.isObject()) {
+        for (const Json::Value& member : value) {
+            if (HasBadText(member)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Text values that are not UTF-8 made UTF-8, each bad byte one U+FFFD. JsonCpp's writer decodes
+// the text itself and, after a byte that cannot start a character, swallows the next byte too
+// ("\x80bad" was written as U+FFFD "ad").
+void ReplaceBadText(Json::Value& value) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString()) {
+        if (value.getString(&begin, &end) && !IsUtf8(std::string_view(begin, end - begin))) {
+            value = WideToUtf8(Utf8ToWide(std::string_view(begin, end - begin)));
+        }
+    } else if (value.isArray() || value.isObject()) {
+        for (Json::Value& member : value) {
+            ReplaceBadText(member);
+        }
+    }
+}
+}  // namespace
+
 std::string JsonFileStore::StoredText(const Json::Value& value) {
     Json::StyledWriter writer;
-    std::string styled = writer.write(value);
+    std::string styled;
+    // Most values hold none: only those are copied.
+    if (HasBadText(value)) {
+        Json::Value mended = value;
+        ReplaceBadText(mended);
+        styled = writer.write(mended);
+    } else {
+        styled = writer.write(value);
+    }
     styled += '\n';
     return ToStoredForm(styled);
 }

@@ -309,7 +309,9 @@ ProfileResult ProfileList::Import(const fs::path& file) {
     if (Count() >= kMaxProfiles) {
         return ProfileResult::LimitReached;
     }
-    std::string base = file.stem().string();
+    // A name that is not UTF-8 (made on another system) is kept as it is shown and stored:
+    // each bad byte one U+FFFD.
+    std::string base = WideToUtf8(Utf8ToWide(file.stem().string()));
     if (Trimmed(base).empty()) {
         base = "Profile";
     }

@@ -371,6 +371,20 @@ TEST(JsonFileStoreNames, OnlyPlainFileStemsAreSafe) {
     }
 }
 
+TEST(JsonFileStoreWrite, TextThatIsNotUtf8IsWrittenWithOneReplacementPerBadByte) {
+    TempDir dir;
+    JsonFileStore store;
+    Json::Value value;
+    value["name"] = "\xff\xfe\x80" "bad";
+    value["list"][0] = "ok \xe4\xbd";  // a cut-off character at the end
+    value["good"] = "低音";
+    ASSERT_EQ(store.WriteJsonFile(dir / "text.Json", value), 0);
+    const Json::Value back = store.ReadJsonFile(dir / "text.Json");
+    EXPECT_EQ(back["name"].asString(), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "bad");
+    EXPECT_EQ(back["list"][0].asString(), "ok \xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(back["good"].asString(), "低音");
+}
+
 TEST(JsonFileStoreNames, WideConversionRoundTripsAndReplacesInvalidBytes) {
     const std::string text = "Eq 低音 😀";
     EXPECT_EQ(WideToUtf8(Utf8ToWide(text)), text);

@@ -299,6 +299,23 @@ TEST_F(ProfileListTest, ImportRefusesFilesThatAreNoProfileAndChangesNothing) {
     EXPECT_EQ(list.Count(), 1);
 }
 
+// A file name that is not UTF-8 (a name made on another system): the name in memory, in the
+// list file and in the profile file is one and the same, each bad byte one U+FFFD.
+TEST_F(ProfileListTest, AnImportedNameThatIsNotUtf8IsStoredAsItIsShown) {
+    ASSERT_TRUE(list.Init());
+    WriteBytes(dir / "\xff\xfe\x80" "bad.json", R"({"profilename":"g","profileUUID":"g"})");
+    ASSERT_EQ(list.Import(dir / "\xff\xfe\x80" "bad.json"), ProfileResult::Done);
+    const std::string shown = "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "bad";
+    EXPECT_EQ(list.Entries()[1].name, shown);
+    ExpectFilesMatchList();
+    // Read back as the next start reads it.
+    ProfileList again;
+    again.SetDeviceType(2);
+    again.SetPaths(folder, defaultProfile);
+    ASSERT_TRUE(again.Init());
+    EXPECT_EQ(again.Entries()[1].name, shown);
+}
+
 // Every write fails as on a read-only or full disk.
 bool FailEveryWrite(const fs::path&, const fs::path&) {
     return false;
