@@ -58,6 +58,16 @@ bool MouseProfiles::LoadCurrent(const MouseFolders& folders, std::string* why) {
         *why = "the mouse has no profile in " + folders.device.string();
         return false;
     }
+    // A file that is there but cannot be read (permissions, not a regular file, past the size
+    // the store reads) is not taken for a missing one: the factory settings would stand in for
+    // it and the change then fail as a write.
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Ok;
+    profile::JsonFileStore().ReadJsonFile(file, &status);
+    if (status == profile::JsonFileStore::ReadStatus::Unreadable) {
+        *why = "the profile " + file.string() +
+               " could not be read (no permission, not a file, or too large): nothing was changed";
+        return false;
+    }
     data = profile::CMouseProfiledata();
     data.SetDefaultProfilePath(folders.factoryProfile);
     data.SetDeviceIndex(0);
