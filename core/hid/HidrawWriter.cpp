@@ -83,7 +83,12 @@ void CloseRange(int from, int to) {
 
 }  // namespace
 
-CHidrawWriter::CHidrawWriter(int fd, HidrawWriteCall call) : m_fd(fd), m_call(call) {}
+CHidrawWriter::CHidrawWriter(int fd, HidrawWriteCall call) : m_fd(fd), m_call(call) {
+    // Started now, not at the first write: that write's time-out is the device's alone.
+    if (m_fd >= 0 && m_call != nullptr) {
+        Spawn();
+    }
+}
 
 CHidrawWriter::~CHidrawWriter() {
     // The process sees the end of the pair once its write returned, and ends.

@@ -29,7 +29,7 @@ using HidrawWriteCall = ssize_t (*)(int fd, const void* data, size_t length);
 
 class CHidrawWriter {
 public:
-    // `fd` stays the caller's; the writer's process gets a copy of it.
+    // Starts the process. `fd` stays the caller's; the process gets a copy of it.
     CHidrawWriter(int fd, HidrawWriteCall call);
     ~CHidrawWriter();
     CHidrawWriter(const CHidrawWriter&) = delete;
@@ -41,8 +41,7 @@ public:
     int DoneFd() const;
     // True from Start() until Collect().
     bool Busy() const;
-    // Hands one report (at most kMaxReport bytes) to the process (starting it on first use).
-    // Only when !Busy().
+    // Hands one report (at most kMaxReport bytes) to the process. Only when !Busy().
     bool Start(const uint8_t* data, size_t length);
     // After DoneFd() became readable: the system call's result and errno; the writer is idle.
     ssize_t Collect(int* error);

@@ -290,17 +290,24 @@ check program-finds-the-mouse $? "$t"
 # write sleeps in the kernel for 5 s. The first two commands' opening commands (two reports
 # each) fill the queue, the third one's write is the one the kernel holds: it must be left
 # behind, and the command end, within the same bound.
+# Only what starting a program costs in this emulated VM (about a second, where a real machine
+# takes milliseconds) is not counted: the fastest of three runs of q840ctl --version.
 t=$(now_ms)
 rm -f "$work/state.json"
 plug cable --stall
+start=
+for _ in 1 2 3; do
+  t0=$(now_ms); "$ctl" --version >/dev/null; s=$(( $(now_ms) - t0 ))
+  [ -z "$start" ] || [ "$s" -lt "$start" ] && start=$s
+done
 ok=0
 for run in 1 2 3; do
   t0=$(now_ms)
   timeout 60 "$ctl" info >/dev/null 2>"$work/stall.err"
   rc=$?
   took=$(( $(now_ms) - t0 ))
-  echo "stalled mouse: q840ctl info (run $run) ended with $rc after $took ms: $(cat "$work/stall.err")"
-  [ $rc -ne 0 ] && [ $rc -ne 124 ] && [ "$took" -lt 3000 ] || ok=1
+  echo "stalled mouse: q840ctl info (run $run) ended with $rc after $took ms (starting a program: $start ms): $(cat "$work/stall.err")"
+  [ $rc -ne 0 ] && [ $rc -ne 124 ] && [ $((took - start)) -lt 3000 ] || ok=1
 done
 check stalled-mouse $ok "$t"
 unplug
