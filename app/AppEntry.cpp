@@ -27,6 +27,7 @@
 #include "core/base/InstanceLock.h"
 #include "core/base/RegisteredMessage.h"
 #include "core/hid/HidBackend.h"
+#include "core/profile/JsonFileStore.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
 #include "pages/COrvenixUSBDevice.h"
@@ -373,6 +374,12 @@ int RunApplication(const StartOptions& options) {
             // No place for the lock file: starting is better than not starting.
             DebugLine("instance lock not taken: %s", instanceLock.Error().c_str());
         }
+    }
+
+    // What writes of earlier runs (or of q840ctl) that were killed half-way left behind. A
+    // screenshot run holds no lock: another copy may be writing, so it leaves them.
+    if (options.screenshotPath.isEmpty()) {
+        profile::RemoveStaleTemporaryFiles(UserDataFolder().toStdString());
     }
 
     // 4. Skin, resource index and custom controls; then the messages for other programs.

@@ -39,6 +39,28 @@ MouseFolders MouseFoldersOf(const std::string& userFolder) {
             fs::path(ExecutableFolder()) / "DefaultData" / (std::string(kind) + ".Json")};
 }
 
+void TidyUserFolder(const std::string& userFolder, std::ostream& err) {
+    if (userFolder.empty()) {
+        return;
+    }
+    profile::RemoveStaleTemporaryFiles(userFolder);
+    const MouseFolders folders = MouseFoldersOf(userFolder);
+    profile::ProfileList list;
+    list.SetDeviceType(catalogue::kTypeMouse);
+    list.SetPaths(folders.device, folders.factoryProfile);
+    // Only over a list that is there and reads: Init would make one otherwise.
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Missing;
+    list.Store().ReadJsonFile(list.ListFilePath(), &status);
+    if (status != profile::JsonFileStore::ReadStatus::Ok) {
+        return;
+    }
+    list.Init();
+    for (const std::string& name : list.AdoptUnlistedProfiles()) {
+        err << "q840ctl: profile \"" << name << "\" was in the mouse's folder but not in its list: "
+            << "it is listed again\n";
+    }
+}
+
 bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     std::error_code error;
     fs::create_directories(folders.device, error);

@@ -6,7 +6,11 @@
 
 #include <json/json.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <fstream>
 
 #include "core/profile/JsonFileStore.h"
@@ -166,6 +170,34 @@ TEST_F(CtlProfileTest, BadNamesFilesAndTheLimitAreRefusedAndChangeNothing) {
     const CtlRun none = Ctl({"profile", "switch", "2"});
     EXPECT_EQ(kExitNoDevice, none.code) << none.err;
     EXPECT_TRUE(Contains(Ctl({"profile", "list"}).out, "* 1  Profile1")) << "selection kept";
+}
+
+// What killed writes left: the next command that holds the lock removes the temporary file of a
+// process that is gone and lists the profile file the list lost again, and says so.
+TEST_F(CtlProfileTest, TheNextCommandTidiesWhatAKilledWriteLeft) {
+    auto bus = Plug(false);
+    ASSERT_EQ(kExitOk, Ctl({"set", "ripple", "on"}).code);
+    const fs::path mouse = user / "mouse";
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const fs::path leftover = mouse / ("ProfileList.ini.~" + std::to_string(ended) + "_0.tmp");
+    std::ofstream(leftover) << "{";
+    const std::string id = "2030_01_01_00_00_00_001";
+    std::ofstream(mouse / (id + ".Json"))
+        << R"({"profilename":"lost","profileUUID":")" << id << R"("})";
+
+    const CtlRun r = Ctl({"set", "ripple", "off"});
+    EXPECT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_NE(r.err.find("profile \"lost\" was in the mouse's folder but not in its list"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(leftover));
+    const CtlRun listed = Ctl({"profile", "list"});
+    EXPECT_NE(listed.out.find("lost"), std::string::npos) << listed.out;
 }
 
 TEST_F(CtlProfileTest, AMousePulledOutInTheMiddleOfASwitchEndsItAndLeavesWholeFiles) {
