@@ -122,6 +122,9 @@ public:
 
     ~HidrawConnection() override {
         if (m_fd >= 0) {
+            // The writer's process shares the open node and would keep an exclusive open's lock
+            // until it has seen the connection go: let go of it now, for every copy.
+            ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
         }
         if (m_cancelFd >= 0) {
