@@ -28,6 +28,7 @@
 #include "core/base/RegisteredMessage.h"
 #include "core/base/SimulationFolder.h"
 #include "core/hid/HidBackend.h"
+#include "core/profile/JsonFileStore.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
 #include "pages/COrvenixUSBDevice.h"
@@ -384,6 +385,12 @@ int RunApplication(const StartOptions& options) {
     // still never run side by side.
     if (options.simulate) {
         SetUserDataFolder(UserDataFolder() + kSimulationFolder);
+    }
+
+    // What writes of earlier runs (or of q840ctl) that were killed half-way left behind. A
+    // screenshot run holds no lock: another copy may be writing, so it leaves them.
+    if (options.screenshotPath.isEmpty()) {
+        profile::RemoveStaleTemporaryFiles(UserDataFolder().toStdString());
     }
 
     // 4. Skin, resource index and custom controls; then the messages for other programs.

@@ -132,6 +132,7 @@ Answer ControlCommands::ReadSettings() {
     if (Muted(*page)) {
         return Error(control::kErrorDevice, kUnknownMouse);
     }
+    const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
     std::array<uint8_t, SettingsBlock::kSize> block{};
     if (page->Session().ReadSettingsBlock(block) != 1) {
         return Error(control::kErrorDevice,
@@ -149,6 +150,7 @@ Answer ControlCommands::ReadBattery() {
         return answer;
     }
     auto& proto = page->CommandProtocol();
+    const protocol::CDeviceProtocol::GiveUpScope bound(proto);
     uint8_t status[2] = {0, 0};
     if (Muted(*page) || !proto.LinkCheck() ||
         proto.ReadStatus(status, 2, 0) != protocol::kResultOk) {
@@ -218,6 +220,7 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
                          " could not be written (read-only or full?): nothing was changed");
     }
     // The page's preview and lighting editor follow the profile's light record.
+    const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
     page->SetLightSettings(data.GetLightSetting());
     m_host.onWrite(*page, result.Wrote(profile::PendingArea::Settings) ? 1 : 0);
     page->RefreshControls();
@@ -297,6 +300,7 @@ Answer ControlCommands::SwitchProfile(uint index) {
     if (Muted(*page)) {
         return Error(control::kErrorDevice, kUnknownMouse);
     }
+    const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
     m_host.switchProfile(*page, int(index));
     const std::string name = bar->List().Entries()[index].name;
     if (page->HasPendingWrites()) {

@@ -4,14 +4,15 @@
 #include <QFontDatabase>
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 namespace q840 {
 
 FontFile::FontFile(const QString& relativePath) : m_path(ProgramFolder() + relativePath) {}
 
 bool FontFile::Load() {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+    QFile file;
+    if (!OpenRegularFile(file, m_path) || file.size() == 0) {
         return false;
     }
     file.close();

@@ -28,11 +28,9 @@ struct TabVisibility {
     std::array<int, 4> hidden;  // 0 ends the list
 };
 constexpr TabVisibility kHiddenTabs[] = {
-    {1, {5, 0, 0, 0}},  // keyboard: no sensitivity
-    {3, {5, 3, 4, 2}},  // mouse pad
-    {4, {5, 3, 2, 0}},
-    {5, {5, 3, 4, 2}},
-    {7, {5, 3, 4, 2}},  // headset
+    {1, {5, 0, 0, 0}},                                        // keyboard: no sensitivity
+    {3, {5, 3, 4, 2}},                                        // mouse pad
+    {4, {5, 3, 2, 0}}, {5, {5, 3, 4, 2}}, {7, {5, 3, 4, 2}},  // headset
 };
 constexpr int kHeadsetTabs[] = {6, 7, 8};
 
@@ -86,6 +84,7 @@ QAbstractButton* CDeviceProfileUI::Tab(int index) const {
 
 int CDeviceProfileUI::InitProfileList() {
     const bool written = m_list.Init();
+    m_list.AdoptUnlistedProfiles();
     FillCombo();
     SelectProfile(m_list.StoredSelection(), false);
     ShowTabsOfDeviceType();

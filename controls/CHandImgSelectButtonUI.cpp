@@ -1,11 +1,13 @@
 #include "controls/CHandImgSelectButtonUI.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "platform/RegularFile.h"
 #include "platform/ui/CResourceManager.h"
 
 namespace q840::controls {
@@ -15,10 +17,18 @@ namespace {
 QSize PictureSize(const QString& file) {
     const QString path = ui::CResourceManager::GetInstance().GetResourcePath() + file;
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer svg(path);
+        QByteArray bytes;
+        if (!ReadRegularFile(path, &bytes)) {
+            return QSize();
+        }
+        QSvgRenderer svg(bytes);
         return svg.isValid() ? svg.viewBox().size() : QSize();
     }
-    QImageReader reader(path);
+    QFile picture;
+    if (!OpenRegularFile(picture, path)) {
+        return QSize();
+    }
+    QImageReader reader(&picture);
     return reader.canRead() ? reader.size() : QSize();
 }
 }  // namespace

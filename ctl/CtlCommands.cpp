@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/hid/HidBackend.h"
 #include "core/protocol/CDeviceProtocol.h"
@@ -457,6 +458,9 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
                             "change the program's profiles behind its back; quit it first");
             }
         }
+    }
+    if (lock && lock->Taken() && !o.simulate) {
+        TidyUserFolder(DefaultUserDataFolder(), err);
     }
     std::shared_ptr<sim::VirtualBus> bus;
     if (o.simulate) {

@@ -52,6 +52,28 @@ session::MouseFiles MouseFilesOf(const MouseFolders& folders) {
     return files;
 }
 
+void TidyUserFolder(const std::string& userFolder, std::ostream& err) {
+    if (userFolder.empty()) {
+        return;
+    }
+    profile::RemoveStaleTemporaryFiles(userFolder);
+    const MouseFolders folders = MouseFoldersOf(userFolder);
+    profile::ProfileList list;
+    list.SetDeviceType(catalogue::kTypeMouse);
+    list.SetPaths(folders.device, folders.factoryProfile);
+    // Only over a list that is there and reads: Init would make one otherwise.
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Missing;
+    list.Store().ReadJsonFile(list.ListFilePath(), &status);
+    if (status != profile::JsonFileStore::ReadStatus::Ok) {
+        return;
+    }
+    list.Init();
+    for (const std::string& name : list.AdoptUnlistedProfiles()) {
+        err << "q840ctl: profile \"" << name << "\" was in the mouse's folder but not in its list: "
+            << "it is listed again\n";
+    }
+}
+
 bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     std::error_code error;
     fs::create_directories(folders.device, error);
@@ -76,6 +98,16 @@ bool MouseProfiles::LoadCurrent(const MouseFolders& folders, std::string* why) {
     const fs::path file = list.ProfileFilePath(list.StoredSelection());
     if (file.empty()) {
         *why = "the mouse has no profile in " + folders.device.string();
+        return false;
+    }
+    // A file that is there but cannot be read (permissions, not a regular file, past the size
+    // the store reads) is not taken for a missing one: the factory settings would stand in for
+    // it and the change then fail as a write.
+    profile::JsonFileStore::ReadStatus status = profile::JsonFileStore::ReadStatus::Ok;
+    profile::JsonFileStore().ReadJsonFile(file, &status);
+    if (status == profile::JsonFileStore::ReadStatus::Unreadable) {
+        *why = "the profile " + file.string() +
+               " could not be read (no permission, not a file, or too large): nothing was changed";
         return false;
     }
     data = profile::CMouseProfiledata();

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <mutex>
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 namespace q840 {
 
@@ -38,6 +40,12 @@ QString AppSettings::ConfigFile() {
 }
 
 std::optional<uint32_t> AppSettings::ReadLanguage() {
+    // QSettings opens the file itself: anything but a regular file is no setting.
+    QFile check;
+    if (QFileInfo::exists(ConfigFile()) && !OpenRegularFile(check, ConfigFile())) {
+        return std::nullopt;
+    }
+    check.close();
     QSettings settings(ConfigFile(), QSettings::IniFormat);
     const QVariant value = settings.value("LANGUAGE");
     bool ok = false;

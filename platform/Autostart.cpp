@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "core/base/DebugLine.h"
+#include "platform/RegularFile.h"
 
 namespace q840 {
 
@@ -20,8 +21,8 @@ QString Autostart::EntryPath() {
 }
 
 bool Autostart::IsEnabled() {
-    QFile file(EntryPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, EntryPath())) {
         return false;
     }
     const QString text = QString::fromUtf8(file.readAll());

@@ -11,6 +11,7 @@
 
 #include "core/base/DebugLine.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CResourceManager.h"
 
@@ -20,14 +21,16 @@ namespace {
 constexpr char kSection[] = "SKINIMAGE";
 constexpr char kCustomFolder[] = "skin";
 
-// A skin image exists in the skin folder, a file path on the disk.
+// A skin image is a file in the skin folder, a stored one a file path on the disk: a regular
+// file (a FIFO there would hold whoever opens it).
 bool ImageExists(const QString& image) {
     if (image.isEmpty()) {
         return false;
     }
-    return QFileInfo::exists(QDir::isAbsolutePath(image)
-                                 ? image
-                                 : ui::CResourceManager::GetInstance().GetResourcePath() + image);
+    return QFileInfo(QDir::isAbsolutePath(image)
+                         ? image
+                         : ui::CResourceManager::GetInstance().GetResourcePath() + image)
+        .isFile();
 }
 }  // namespace
 
@@ -62,9 +65,12 @@ bool WriteSkinChoice(const SkinChangedParam& choice, bool reset) {
 }
 
 std::optional<SkinChangedParam> ReadSkinChoice() {
-    if (!QFileInfo::exists(MainIniPath())) {
+    // QSettings opens the file itself: anything but a regular file holds no choice.
+    QFile check;
+    if (!OpenRegularFile(check, MainIniPath())) {
         return std::nullopt;
     }
+    check.close();
     QSettings ini(MainIniPath(), QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
         return std::nullopt;
@@ -125,11 +131,10 @@ QString KeepCustomImage(const QString& chosen, QString* refusal) {
     if (info.size() > kMaxCustomBytes) {
         return refuse("skin_custom_too_large_text");
     }
-    QFile file(chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadRegularFile(chosen, &bytes, kMaxCustomBytes)) {
         return refuse("skin_custom_unreadable_text");
     }
-    const QByteArray bytes = file.readAll();
     // Judged by what the file holds, not by its name.
     QBuffer buffer;
     buffer.setData(bytes);

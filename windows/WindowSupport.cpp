@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QWidget>
 
+#include "platform/RegularFile.h"
 #include "platform/ui/CResourceManager.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/WindowImplBase.h"
@@ -12,8 +13,8 @@ namespace q840::windows {
 
 namespace {
 QString ReadSkinFile(const QString& name) {
-    QFile file(ui::CResourceManager::GetInstance().GetResourcePath() + name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, ui::CResourceManager::GetInstance().GetResourcePath() + name)) {
         return {};
     }
     return QString::fromUtf8(file.readAll());

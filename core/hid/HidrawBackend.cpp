@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -121,6 +122,9 @@ public:
 
     ~HidrawConnection() override {
         if (m_fd >= 0) {
+            // The writer's process shares the open node and would keep an exclusive open's lock
+            // until it has seen the connection go: let go of it now, for every copy.
+            ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
         }
         if (m_cancelFd >= 0) {
@@ -136,7 +140,7 @@ public:
         if (transferred) {
             *transferred = 0;
         }
-        if (m_fd < 0 || !m_canRead || !buffer || length == 0) {
+        if (m_fd < 0 || !m_canRead || !buffer || length == 0 || m_writeLeftBehind) {
             return HidIoStatus::Error;
         }
         const Deadline deadline(timeoutMs);
@@ -191,10 +195,13 @@ public:
         if (!m_writer || !m_writer->Valid()) {
             return HidIoStatus::Error;
         }
+        if (m_writeLeftBehind) {
+            return HidIoStatus::Error;
+        }
         const Deadline deadline(timeoutMs);
-        // A write given up on earlier may still be in the kernel: reports go out in order.
+        // A write that was cancelled may still be in the kernel: reports go out in order.
         if (m_writer->Busy()) {
-            const HidIoStatus waited = Wait(m_writer->DoneFd(), POLLIN, deadline);
+            const HidIoStatus waited = WaitForWriter(deadline);
             if (waited != HidIoStatus::Ok) {
                 return waited;
             }
@@ -208,14 +215,14 @@ public:
             }
             // hidraw takes the report ID in byte 0 and drops it itself when the device uses
             // none, so the Windows form goes out unchanged. The write blocks in the kernel
-            // until the device takes the report, so it runs on the writer's thread and only
+            // until the device takes the report, so it runs in the writer's process and only
             // the wait for it here keeps the time-out and the cancel signal.
             if (!m_writer->Start(buffer, length)) {
                 return HidIoStatus::Error;
             }
-            waited = Wait(m_writer->DoneFd(), POLLIN, deadline);
+            waited = WaitForWriter(deadline);
             if (waited != HidIoStatus::Ok) {
-                return waited;  // the write ends in the kernel; the next one waits for it
+                return waited;
             }
             int error = 0;
             const ssize_t n = m_writer->Collect(&error);
@@ -299,6 +306,18 @@ private:
         std::chrono::steady_clock::time_point when;
     };
 
+    // Waits for the write in the writer's process. One the device has not taken by the deadline
+    // is left there, and the channel counts as gone from then on: a mouse that stopped taking
+    // reports would hold every later write (and the program, or q840ctl) for the kernel's 5 s.
+    // A cancelled wait leaves the write to the next one.
+    HidIoStatus WaitForWriter(const Deadline& deadline) {
+        const HidIoStatus waited = Wait(m_writer->DoneFd(), POLLIN, deadline);
+        if (waited == HidIoStatus::TimedOut) {
+            m_writeLeftBehind = true;
+        }
+        return waited;
+    }
+
     // Waits until `fd` (the node, or the writer's done signal) is ready for `events` or the
     // cancel signal arrives. A time-out of 0 still looks once, so data already there is taken.
     HidIoStatus Wait(int fd, short events, const Deadline& deadline) {
@@ -343,6 +362,8 @@ private:
     std::vector<uint8_t> m_reportIds;
     uint16_t m_inputLength;
     std::unique_ptr<CHidrawWriter> m_writer;
+    // A write timed out in the kernel: reads and writes fail at once, as on an unplugged node.
+    std::atomic<bool> m_writeLeftBehind{false};
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 // Reads wait with poll() on the node and on an eventfd that stands for the cancel event, keep
 // only reports of the opened collection's own report IDs and hand them over in the Windows form
 // (report ID first, 0 without IDs, zero-padded to the collection's input report length).
-// Writes run on a thread of their own (HidrawWriter.h) because the kernel's write blocks.
+// Writes run in a process of their own (HidrawWriter.h) because the kernel's write blocks.
 
 #include <unistd.h>
 

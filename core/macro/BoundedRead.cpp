@@ -1,8 +1,12 @@
 #include "core/macro/BoundedRead.h"
 
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
+
+#include "core/base/RegularFile.h"
 
 namespace q840::macro {
 
@@ -21,25 +25,30 @@ BoundedRead ReadRegularFile(const fs::path& path, std::uintmax_t limit, std::str
     if (ec || size > limit) {
         return BoundedRead::Unreadable;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A FIFO swapped in since the look is refused here, not waited on.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
         return BoundedRead::Unreadable;
     }
     // Read to the end in pieces, so that a file that grew since it was measured is seen whole.
     std::string data;
     data.reserve(static_cast<size_t>(size));
     std::array<char, 64 * 1024> piece;
-    while (in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto got = static_cast<size_t>(in.gcount());
-        if (data.size() + got > limit) {
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || data.size() + static_cast<size_t>(got) > limit) {
+            ::close(fd);
             return BoundedRead::Unreadable;
         }
-        data.append(piece.data(), got);
+        if (got == 0) {
+            break;
+        }
+        data.append(piece.data(), static_cast<size_t>(got));
     }
-    if (in.bad()) {
-        return BoundedRead::Unreadable;
-    }
+    ::close(fd);
     *bytes = std::move(data);
     return BoundedRead::Ok;
 }

@@ -5,6 +5,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -17,12 +18,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "core/base/DebugLine.h"
 #include "core/base/HexDigit.h"
+#include "core/base/RegularFile.h"
 
 // Json::Reader and Json::StyledWriter are marked deprecated in current JsonCpp, but their output
 // is exactly the stored form the files have always had, so they stay.
@@ -392,7 +395,12 @@ Json::Value JsonFileStore::ReadJsonFile(const std::filesystem::path& path,
     }
     errno = 0;
 #ifndef _WIN32
-    std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr;
+    // Opened without waiting: a FIFO swapped in since the look is refused, not waited on.
+    const int fd = regular ? OpenRegularFile(path) : -1;
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && file == nullptr) {
+        ::close(fd);
+    }
 #else
     std::FILE* file = regular ? _wfopen(path.c_str(), L"rb") : nullptr;
 #endif
@@ -458,9 +466,66 @@ std::string WhyUnreadable(const std::filesystem::path& path) {
     return why;
 }
 
+namespace {
+// Whether text is UTF-8 (NUL characters allowed).
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        size_t length = 0;
+        if (!DecodeUtf8At(text, i, &cp, &length)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether a text value somewhere in value is not UTF-8.
+bool HasBadText(const Json::Value& value) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString()) {
+        return value.getString(&begin, &end) && !IsUtf8(std::string_view(begin, end - begin));
+    }
+    if (value.isArray() || value.isObject()) {
+        for (const Json::Value& member : value) {
+            if (HasBadText(member)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Text values that are not UTF-8 made UTF-8, each bad byte one U+FFFD. JsonCpp's writer decodes
+// the text itself and, after a byte that cannot start a character, swallows the next byte too
+// ("\x80bad" was written as U+FFFD "ad").
+void ReplaceBadText(Json::Value& value) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString()) {
+        if (value.getString(&begin, &end) && !IsUtf8(std::string_view(begin, end - begin))) {
+            value = WideToUtf8(Utf8ToWide(std::string_view(begin, end - begin)));
+        }
+    } else if (value.isArray() || value.isObject()) {
+        for (Json::Value& member : value) {
+            ReplaceBadText(member);
+        }
+    }
+}
+}  // namespace
+
 std::string JsonFileStore::StoredText(const Json::Value& value) {
     Json::StyledWriter writer;
-    std::string styled = writer.write(value);
+    std::string styled;
+    // Most values hold none: only those are copied.
+    if (HasBadText(value)) {
+        Json::Value mended = value;
+        ReplaceBadText(mended);
+        styled = writer.write(mended);
+    } else {
+        styled = writer.write(value);
+    }
     styled += '\n';
     return ToStoredForm(styled);
 }
@@ -587,6 +652,72 @@ bool IsSafeFileStem(std::string_view name) {
         return false;
     }
     return true;
+}
+
+namespace {
+// The PID in a temporary file's name "TARGET.~PID_N.tmp"; 0 when the name is not of that form.
+long TemporaryFileOwner(const std::string& name) {
+    constexpr std::string_view kEnd = ".tmp";
+    if (name.size() <= kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd)) {
+        return 0;
+    }
+    const std::string_view stem(name.data(), name.size() - kEnd.size());
+    const size_t mark = stem.rfind(".~");
+    if (mark == std::string_view::npos || mark == 0) {
+        return 0;  // no target name before it
+    }
+    const std::string_view numbers = stem.substr(mark + 2);
+    const size_t underscore = numbers.find('_');
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 18 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (underscore == std::string_view::npos || !allDigits(numbers.substr(0, underscore)) ||
+        !allDigits(numbers.substr(underscore + 1))) {
+        return 0;
+    }
+    return std::stol(std::string(numbers.substr(0, underscore)));
+}
+
+int RemoveStaleIn(const std::filesystem::path& folder, int levels) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code typeError;
+        if (entry.is_symlink(typeError)) {
+            continue;
+        }
+        if (entry.is_directory(typeError)) {
+            if (levels > 0) {
+                removed += RemoveStaleIn(entry.path(), levels - 1);
+            }
+            continue;
+        }
+        const long pid = TemporaryFileOwner(entry.path().filename().string());
+#ifndef _WIN32
+        // kill(pid, 0) fails with ESRCH only when no such process exists; EPERM means one runs.
+        const bool gone = pid > 0 && pid != static_cast<long>(::getpid()) &&
+                          ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#else
+        const bool gone = false;
+#endif
+        if (gone && entry.is_regular_file(typeError)) {
+            std::error_code removeError;
+            if (fs::remove(entry.path(), removeError)) {
+                DebugLine("removed the leftover of a cut write: %s", entry.path().string().c_str());
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+}  // namespace
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+    return folder.empty() ? 0 : RemoveStaleIn(folder, 2);
 }
 
 std::wstring Utf8ToWide(std::string_view s) {

@@ -68,6 +68,12 @@ public:
     static void SetBeforeRenameHook(BeforeRenameHook hook);
 };
 
+// Removes what writes of processes that no longer run left behind in `folder` and the folders
+// below it (two levels, links not followed): a write killed between making its temporary file
+// and renaming it over the target leaves "TARGET.~PID_N.tmp". Only names of exactly that form
+// whose PID is not a running process (nor this one) are removed. Returns how many were.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+
 // Whether a name read from a stored file (a "Guid", a "profileUUID", a macro id) may be used as
 // the base name of a file inside a folder: not empty, no path separator, no drive, no "..", no
 // control characters or characters Windows forbids in names, not a Windows device name (CON,

@@ -19,9 +19,9 @@ char FoldAscii(char c) {
 
 // Letter case is ignored for ASCII letters; other characters compare as they are.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldAscii(x) == FoldAscii(y);
+           });
 }
 
 bool NameTaken(std::string_view name, const std::vector<std::string>& names) {
@@ -241,6 +241,70 @@ bool ProfileList::Init() {
     return true;
 }
 
+std::vector<std::string> ProfileList::AdoptUnlistedProfiles() {
+    JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
+    m_store.ReadJsonFile(ListFilePath(), &status);
+    if (status != JsonFileStore::ReadStatus::Ok || m_entries.empty()) {
+        return {};
+    }
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_userFolder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (it->path().extension() == ".Json") {
+            files.push_back(it->path());
+        }
+    }
+    // Identifiers are times: the order they were made in.
+    std::sort(files.begin(), files.end());
+    std::vector<ProfileEntry> entries = m_entries;
+    std::vector<std::string> added;
+    for (const fs::path& file : files) {
+        if (entries.size() >= size_t(kMaxProfiles)) {
+            break;
+        }
+        const std::string id = file.stem().string();
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&](const ProfileEntry& e) { return e.id == id; });
+        if (listed || !IsSafeFileStem(id)) {
+            continue;
+        }
+        JsonFileStore::ReadStatus fileStatus = JsonFileStore::ReadStatus::Missing;
+        const Json::Value content = m_store.ReadJsonFile(file, &fileStatus);
+        if (fileStatus != JsonFileStore::ReadStatus::Ok || !IsProfileFile(content) ||
+            json::String(json::Member(content, "profileUUID")) != id) {
+            continue;
+        }
+        std::string base =
+            WideToUtf8(Utf8ToWide(json::String(json::Member(content, "profilename"))));
+        if (Trimmed(base).empty()) {
+            base = "Profile";
+        }
+        std::vector<std::string> names;
+        for (const ProfileEntry& e : entries) {
+            names.push_back(e.name);
+        }
+        ProfileEntry entry{ImportProfileName(base, names), id};
+        if (entry.name != json::String(json::Member(content, "profilename"))) {
+            // The file carries the name the list shows, as every profile file does.
+            Json::Value renamed = content;
+            renamed["profilename"] = entry.name;
+            if (m_store.WriteJsonFile(file, renamed) != 0) {
+                continue;
+            }
+        }
+        DebugLine("profile file no list named taken back: %s as \"%s\"", file.string().c_str(),
+                  entry.name.c_str());
+        added.push_back(entry.name);
+        entries.push_back(std::move(entry));
+    }
+    if (added.empty() || !WriteList(entries, m_selected)) {
+        return {};
+    }
+    m_entries = std::move(entries);
+    return added;
+}
+
 ProfileResult ProfileList::Select(int index) {
     if (index < 0 || index >= Count()) {
         return ProfileResult::NothingToDo;
@@ -320,7 +384,9 @@ ProfileResult ProfileList::Import(const fs::path& file) {
     if (Count() >= kMaxProfiles) {
         return ProfileResult::LimitReached;
     }
-    std::string base = file.stem().string();
+    // A name that is not UTF-8 (made on another system) is kept as it is shown and stored:
+    // each bad byte one U+FFFD.
+    std::string base = WideToUtf8(Utf8ToWide(file.stem().string()));
     if (Trimmed(base).empty()) {
         base = "Profile";
     }
@@ -337,7 +403,7 @@ ProfileResult ProfileList::Export(int selected, const fs::path& file) const {
         return ProfileResult::WriteFailed;
     }
     return m_store.WriteJsonFile(file, content) == 0 ? ProfileResult::Done
-                                                      : ProfileResult::WriteFailed;
+                                                     : ProfileResult::WriteFailed;
 }
 
 ProfileResult ProfileList::Delete(int selected, int* newSelection) {
@@ -419,7 +485,7 @@ ProfileResult ProfileList::Reset(int selected) {
         }
     }
     return m_store.WriteJsonFile(file, content) == 0 ? ProfileResult::Done
-                                                      : ProfileResult::WriteFailed;
+                                                     : ProfileResult::WriteFailed;
 }
 
 }  // namespace q840::profile

@@ -89,6 +89,15 @@ public:
     // The list file is there but could not be read by the last Init.
     bool ListUnreadable() const { return m_listUnreadable; }
 
+    // Takes back profile files of the folder that the list lost (a crash between writing a
+    // profile file and the list). A file is taken when it is a profile (IsProfileFile) whose
+    // "profileUUID" is its own file name and a safe identifier that no entry has; it is added at
+    // the end under its "profilename", made unique as an import's name is, while there is room.
+    // Only over a list file that was read: never over one that is missing or could not be read.
+    // The list is written once; the names of the profiles added (none when it could not be
+    // written).
+    std::vector<std::string> AdoptUnlistedProfiles();
+
     const std::vector<ProfileEntry>& Entries() const { return m_entries; }
     int Count() const { return static_cast<int>(m_entries.size()); }
     std::vector<std::string> Names() const;

@@ -227,10 +227,24 @@ int CDeviceProtocol::StreamingTransaction(const uint8_t* command, size_t length,
     return result;
 }
 
+CDeviceProtocol::GiveUpScope::GiveUpScope(CDeviceProtocol& protocol) : m_protocol(protocol) {
+    m_protocol.m_gaveUp.store(false);
+    m_protocol.m_giveUpThread.store(std::this_thread::get_id());
+}
+
+CDeviceProtocol::GiveUpScope::~GiveUpScope() {
+    m_protocol.m_giveUpThread.store(std::thread::id());
+    m_protocol.m_gaveUp.store(false);
+}
+
 int CDeviceProtocol::Exchange(CommandReport& report, ReplyReport& reply, LockKind lock,
                               bool streaming, size_t* received) {
     SealReport(report);
     std::memset(&reply, 0, sizeof reply);
+    const bool inScope = m_giveUpThread.load() == std::this_thread::get_id();
+    if (inScope && m_gaveUp.load()) {
+        return kResultNoReply;
+    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(&report);
     auto* replyBytes = reinterpret_cast<uint8_t*>(&reply);
     int result = kResultNoReply;
@@ -248,6 +262,9 @@ int CDeviceProtocol::Exchange(CommandReport& report, ReplyReport& reply, LockKin
         if (received) {
             *received = count;
         }
+    }
+    if (inScope && (result == kResultNoReply || result == kResultWriteFailed) && !IsMuted()) {
+        m_gaveUp.store(true);
     }
     if (result == kResultOk) {
         if (reply.status == kStatusErrorFF) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "core/hid/CHidDevice.h"
 #include "core/protocol/ProtocolReport.h"
@@ -96,6 +97,21 @@ public:
     // behind it answers (reply byte 8 = 0xFF).
     bool LinkCheck();
 
+    // While one is open, the first command of the thread that opened it that gets no answer (after
+    // its two tries) ends every later command of that thread at once with "no reply": a caller
+    // that takes several steps (a call of the control interface) gives up on a mouse that stopped
+    // answering after one command, not after every step's time-outs in turn. Not nested.
+    class GiveUpScope {
+    public:
+        explicit GiveUpScope(CDeviceProtocol& protocol);
+        ~GiveUpScope();
+        GiveUpScope(const GiveUpScope&) = delete;
+        GiveUpScope& operator=(const GiveUpScope&) = delete;
+
+    private:
+        CDeviceProtocol& m_protocol;
+    };
+
     // Diagnostics (q840ctl raw): one command packet under the command lock; the whole reply
     // (64 bytes) is copied to reply when it is not null. Returns the result code.
     int SendRaw(uint8_t code, uint16_t address, uint8_t length, const uint8_t* payload,
@@ -132,6 +148,9 @@ private:
     std::atomic<int> m_channel{kPrimaryChannel};
     std::atomic<uint8_t> m_chunkSize{kReceiverChunk};
     std::atomic<bool> m_muted{false};
+    // The thread of the open GiveUpScope (none: no scope) and whether it gave up.
+    std::atomic<std::thread::id> m_giveUpThread{};
+    std::atomic<bool> m_gaveUp{false};
     mutable std::mutex m_timingMutex;
     Timing m_timing;
 };

@@ -42,8 +42,23 @@ void ControlEndpoint::Reply(const QDBusMessage& message, const QString& error,
     QDBusConnection(m_connectionName).send(message.createErrorReply(error, text));
 }
 
+bool ControlEndpoint::RefuseOtherSignature(const QDBusMessage& message, const char* signature) {
+    // QtDBus hands a call to a slot that takes the message whatever further arguments it
+    // carries; those are refused as any other wrong argument types are.
+    if (message.signature() == QLatin1String(signature)) {
+        return false;
+    }
+    Reply(message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+          QStringLiteral("%1 takes the arguments \"%2\", not \"%3\"")
+              .arg(message.member(), Latin1(signature), message.signature()));
+    return true;
+}
+
 template <typename Call>
-QString ControlEndpoint::Serve(const QDBusMessage& message, Call call) {
+QString ControlEndpoint::Serve(const QDBusMessage& message, const char* signature, Call call) {
+    if (RefuseOtherSignature(message, signature)) {
+        return {};
+    }
     if (m_handler == nullptr) {
         Reply(message, Latin1(control::kErrorNoDevice), QStringLiteral("the program is ending"));
         return {};
@@ -66,22 +81,25 @@ QString ControlEndpoint::Serve(const QDBusMessage& message, Call call) {
 }
 
 QString ControlEndpoint::GetDevices(const QDBusMessage& message) {
-    return Serve(message, [this] { return m_handler->GetDevices(); });
+    return Serve(message, "", [this] { return m_handler->GetDevices(); });
 }
 
 QString ControlEndpoint::ReadInfo(const QDBusMessage& message) {
-    return Serve(message, [this] { return m_handler->ReadInfo(); });
+    return Serve(message, "", [this] { return m_handler->ReadInfo(); });
 }
 
 QString ControlEndpoint::ReadSettings(const QDBusMessage& message) {
-    return Serve(message, [this] { return m_handler->ReadSettings(); });
+    return Serve(message, "", [this] { return m_handler->ReadSettings(); });
 }
 
 QString ControlEndpoint::ReadBattery(const QDBusMessage& message) {
-    return Serve(message, [this] { return m_handler->ReadBattery(); });
+    return Serve(message, "", [this] { return m_handler->ReadBattery(); });
 }
 
 QString ControlEndpoint::SetSettings(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as")) {
+        return {};
+    }
     // Bounds first: no setting takes more words than these, and no value is longer.
     const bool tooLong = std::any_of(words.begin(), words.end(), [](const QString& w) {
         return w.toUtf8().size() > control::kMaxWordBytes;
@@ -94,18 +112,18 @@ QString ControlEndpoint::SetSettings(const QStringList& words, const QDBusMessag
                   .arg(control::kMaxWordBytes));
         return {};
     }
-    return Serve(message, [&] { return m_handler->SetSettings(words); });
+    return Serve(message, "as", [&] { return m_handler->SetSettings(words); });
 }
 
 QStringList ControlEndpoint::ListProfiles(const QDBusMessage& message, int& current) {
     QStringList names;
     current = -1;
-    Serve(message, [&] { return m_handler->ListProfiles(&names, &current); });
+    Serve(message, "", [&] { return m_handler->ListProfiles(&names, &current); });
     return names;
 }
 
 QString ControlEndpoint::SwitchProfile(uint index, const QDBusMessage& message) {
-    return Serve(message, [&] { return m_handler->SwitchProfile(index); });
+    return Serve(message, "u", [&] { return m_handler->SwitchProfile(index); });
 }
 
 void ControlEndpoint::Refresh() {

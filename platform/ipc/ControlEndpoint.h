@@ -83,9 +83,12 @@ Q_SIGNALS:
 
 private:
     ControlEndpoint(QObject* object, const QString& connectionName, IControlHandler* handler);
-    // Runs one call of the handler, or answers the caller with the error.
+    // Runs one call of the handler, or answers the caller with the error. `signature` is the
+    // D-Bus signature of the call's arguments.
     template <typename Call>
-    QString Serve(const QDBusMessage& message, Call call);
+    QString Serve(const QDBusMessage& message, const char* signature, Call call);
+    // Answers a call whose arguments are not of `signature` with an error; true then.
+    bool RefuseOtherSignature(const QDBusMessage& message, const char* signature);
     void Reply(const QDBusMessage& message, const QString& error, const QString& text);
 
     QString m_connectionName;

@@ -8,20 +8,21 @@
 #include <QDomDocument>
 #include <QEvent>
 #include <QFile>
-#include <QRegularExpression>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/base/DebugLine.h"
+#include "platform/RegularFile.h"
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CControlFactory.h"
 #include "platform/ui/CPaintManagerUI.h"
@@ -186,8 +187,8 @@ QColor CDialogBuilder::StylePieceColour(const QWidget* control, const QString& k
 QWidget* CDialogBuilder::Create(const QString& fileOrKey, IDialogBuilderCallback* callback,
                                 CPaintManagerUI* manager, QWidget* parent) {
     const QString file = CResourceManager::GetInstance().GetLayoutFile(fileOrKey);
-    QFile source(CResourceManager::GetInstance().GetResourcePath() + file);
-    if (!source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    if (!OpenRegularFile(source, CResourceManager::GetInstance().GetResourcePath() + file)) {
         DebugLine("layout not found: %s", file.toUtf8().constData());
         return nullptr;
     }
@@ -455,8 +456,7 @@ using AttributeSetter = void (*)(QWidget* control, const QString& name, const QS
                                  CPaintManagerUI* manager);
 
 // Kept as a "dui_" property for the layout engine and the program's code to read.
-void KeepAsProperty(QWidget* control, const QString& name, const QString& value,
-                    CPaintManagerUI*) {
+void KeepAsProperty(QWidget* control, const QString& name, const QString& value, CPaintManagerUI*) {
     control->setProperty(("dui_" + name).toUtf8().constData(), value);
 }
 
@@ -467,8 +467,7 @@ void PassToCustom(QWidget* control, const QString& name, const QString& value) {
 }
 
 // min, max and value of a slider or progress bar, or of a custom control that takes them.
-void SetRangeValue(QWidget* control, const QString& name, const QString& value,
-                   CPaintManagerUI*) {
+void SetRangeValue(QWidget* control, const QString& name, const QString& value, CPaintManagerUI*) {
     const int v = value.toInt();
     auto apply = [&](auto* range) {
         if (name == "min") {
@@ -507,9 +506,9 @@ const QHash<QString, AttributeSetter>& AttributeSetters() {
         t["tooltip"] = [](QWidget* c, const QString&, const QString& v, CPaintManagerUI*) {
             CResourceManager::GetInstance().SetControlToolTip(c, v);
         };
-        for (const char* kept : {"width", "height", "minwidth", "minheight", "maxwidth",
-                                 "maxheight", "inset", "childpadding", "pos", "padding",
-                                 "fontsize", "selectedid", "userdata"}) {
+        for (const char* kept :
+             {"width", "height", "minwidth", "minheight", "maxwidth", "maxheight", "inset",
+              "childpadding", "pos", "padding", "fontsize", "selectedid", "userdata"}) {
             t[kept] = &KeepAsProperty;
         }
         t["float"] = [](QWidget* c, const QString&, const QString& v, CPaintManagerUI*) {

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include "platform/RegularFile.h"
 #include "platform/ui/CResourceManager.h"
 
 namespace q840::ui {
@@ -13,8 +14,8 @@ CMenuWnd::CMenuWnd(HWND owner, UINT message) : m_owner(owner), m_message(message
 }
 
 bool CMenuWnd::LoadFromFile(const QString& xmlFile) {
-    QFile file(CResourceManager::GetInstance().GetResourcePath() + xmlFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, CResourceManager::GetInstance().GetResourcePath() + xmlFile)) {
         return false;
     }
     return LoadFromText(QString::fromUtf8(file.readAll()));

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/base/DebugLine.h"
+#include "platform/RegularFile.h"
 
 namespace q840::ui {
 
@@ -20,8 +21,8 @@ const char* const kRawToolTipProperty = "dui_rawtooltip";
 const char* const kTrackedProperty = "dui_tracked";
 
 bool ReadXml(const QString& path, QDomDocument& doc) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
         return false;
     }
     QString error;

@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include "platform/RegularFile.h"
 #include "platform/ui/CResourceManager.h"
 
 namespace q840::ui {
@@ -47,14 +48,18 @@ const LoadedImage* Load(const QString& file) {
         return &*found;
     }
     LoadedImage image;
-    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
-        auto renderer = std::make_shared<QSvgRenderer>(path);
+    // Read here, not by the path: a stored background may name a FIFO or a device.
+    QByteArray bytes;
+    if (!ReadRegularFile(path, &bytes)) {
+        // Left empty: drawn as no picture.
+    } else if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+        auto renderer = std::make_shared<QSvgRenderer>(bytes);
         if (renderer->isValid()) {
             image.viewBox = renderer->viewBoxF();
             image.svg = renderer;
         }
     } else {
-        image.pixmap.load(path);
+        image.pixmap.loadFromData(bytes);
     }
     return &*cache.insert(path, image);
 }

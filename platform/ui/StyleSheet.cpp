@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "platform/RegularFile.h"
 #include "platform/ui/CResourceManager.h"
 
 namespace q840::ui {
@@ -27,15 +28,16 @@ QString ScaleStyleSheet(const QString& styleSheet, int dpi) {
 }
 
 bool ApplyGlobalStyleSheet(const QString& file, int dpi) {
-    QFile source(CResourceManager::GetInstance().GetResourcePath() + file);
-    if (!source.open(QIODevice::ReadOnly) || qApp == nullptr) {
+    QFile source;
+    if (!OpenRegularFile(source, CResourceManager::GetInstance().GetResourcePath() + file) ||
+        qApp == nullptr) {
         return false;
     }
     QString sheet = QString::fromUtf8(source.readAll());
     // The pages' own sheets listed in the resource index come after it.
     for (const QString& extra : CResourceManager::GetInstance().GetStyleSheets()) {
-        QFile page(CResourceManager::GetInstance().GetResourcePath() + extra);
-        if (page.open(QIODevice::ReadOnly)) {
+        QFile page;
+        if (OpenRegularFile(page, CResourceManager::GetInstance().GetResourcePath() + extra)) {
             sheet += '\n' + QString::fromUtf8(page.readAll());
         }
     }

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QVariantMap>
 #include <optional>
 #include <sstream>
@@ -275,6 +276,14 @@ TEST_F(ControlInterfaceTest, AClientGetsAnswersErrorsPropertiesAndSignals) {
         {"SetSettings", {many}, control::kErrorUsage},
         {"SetSettings", {QStringList{"light-effect", QString(200, 'x')}}, control::kErrorUsage},
         {"NoSuchMethod", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        // Arguments beyond the signature are wrong argument types too.
+        {"ReadSettings", {QString("extra")}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"ReadInfo", {uint(1)}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"ListProfiles", {uint(0)}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"SwitchProfile", {uint(1), uint(1)}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"SetSettings",
+         {QStringList{"ripple", "on"}, QString("extra")},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
     };
     for (const Bad& b : bad) {
         reply = Call(b.member, b.arguments);
@@ -311,6 +320,36 @@ TEST_F(ControlInterfaceTest, AClientGetsAnswersErrorsPropertiesAndSignals) {
     reply = Call("ReadSettings", {});
     EXPECT_EQ(QString::fromLatin1(control::kErrorNoDevice), reply.errorName());
     QDBusConnection::disconnectFromBus("watcher");
+}
+
+// A mouse that stops answering: each call that reads or writes it ends after the first command
+// that got no answer (its two tries), not after every step's time-outs in turn.
+TEST_F(ControlInterfaceTest, ACallOnAMouseThatDoesNotAnswerEndsAfterItsFirstUnansweredCommand) {
+    AddSecondProfile();
+    m_bus->Find(sim::kCableChannel)->InjectNoReply(-1);
+    const struct {
+        const char* member;
+        QVariantList arguments;
+    } calls[] = {
+        {"ReadSettings", {}},
+        {"ReadBattery", {}},
+        {"SetSettings", {QStringList{"ripple", "on"}}},
+        {"SwitchProfile", {uint(1)}},
+    };
+    for (const auto& c : calls) {
+        m_bus->GetTranscript()->Clear();
+        QElapsedTimer timer;
+        timer.start();
+        const QDBusMessage reply = Call(c.member, c.arguments);
+        const qint64 took = timer.elapsed();
+        EXPECT_EQ(QString::fromLatin1(control::kErrorDevice), reply.errorName())
+            << c.member << ": " << reply.errorMessage().toStdString();
+        EXPECT_LE(CommandCodes().size(), 2u) << c.member;
+        // Two tries of one second each, the pauses and the bus.
+        EXPECT_LT(took, 3500) << c.member;
+        std::printf("%s on a mouse that does not answer: %lld ms\n", c.member,
+                    static_cast<long long>(took));
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <json/json.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 
 #include "core/profile/JsonFileStore.h"
@@ -206,6 +209,33 @@ TEST_F(CtlProfileTest, AProfileListThatCannotBeReadIsLeftAsItIsAndEveryCommandSa
     EXPECT_EQ(before, files()) << "no profile file made, nothing replaced";
     EXPECT_TRUE(fs::is_fifo(listFile));
     EXPECT_EQ(settings, bus->Mouse()->Settings());
+
+// What killed writes left: the next command that holds the lock removes the temporary file of a
+// process that is gone and lists the profile file the list lost again, and says so.
+TEST_F(CtlProfileTest, TheNextCommandTidiesWhatAKilledWriteLeft) {
+    auto bus = Plug(false);
+    ASSERT_EQ(kExitOk, Ctl({"set", "ripple", "on"}).code);
+    const fs::path mouse = user / "mouse";
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const fs::path leftover = mouse / ("ProfileList.ini.~" + std::to_string(ended) + "_0.tmp");
+    std::ofstream(leftover) << "{";
+    const std::string id = "2030_01_01_00_00_00_001";
+    std::ofstream(mouse / (id + ".Json"))
+        << R"({"profilename":"lost","profileUUID":")" << id << R"("})";
+
+    const CtlRun r = Ctl({"set", "ripple", "off"});
+    EXPECT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_NE(r.err.find("profile \"lost\" was in the mouse's folder but not in its list"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(leftover));
+    const CtlRun listed = Ctl({"profile", "list"});
+    EXPECT_NE(listed.out.find("lost"), std::string::npos) << listed.out;
 }
 
 TEST_F(CtlProfileTest, AMousePulledOutInTheMiddleOfASwitchEndsItAndLeavesWholeFiles) {

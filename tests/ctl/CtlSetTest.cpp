@@ -218,6 +218,22 @@ TEST_F(CtlSetTest, AMouseThatDropsTheWriteIsAnErrorWithBothValues) {
     EXPECT_FALSE(SettingsPending());
 }
 
+// A current profile the program cannot read (here one of 1 GB, past what it reads) is named as
+// unreadable, not as unwritable, and the mouse gets nothing.
+TEST_F(CtlSetTest, ACurrentProfileThatCannotBeReadIsSaidToBeUnreadable) {
+    auto bus = Plug(false);
+    ASSERT_EQ(kExitOk, Ctl({"set", "ripple", "on"}).code);
+    const fs::path file = ProfilePath();
+    fs::resize_file(file, std::uintmax_t(1) << 30);  // sparse: takes no room on the disk
+    const CtlRun r = Ctl({"set", "report-rate", "500"});
+    EXPECT_EQ(kExitDeviceError, r.code);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_TRUE(Contains(r.err, file.string() + " could not be read")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "written")) << r.err;
+    EXPECT_EQ(3, MouseBlock(*bus).reportRate);
+    EXPECT_EQ(fs::file_size(file), std::uintmax_t(1) << 30);
+}
+
 TEST_F(CtlSetTest, AMousePulledOutAtAnyPointEndsTheCommandAndLeavesAWholeProfile) {
     for (const bool cable : {true, false}) {
         SCOPED_TRACE(cable ? "cable" : "receiver");

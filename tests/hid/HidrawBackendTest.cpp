@@ -345,36 +345,62 @@ TEST_F(HidrawBackendTest, ReadOnlyOpenRefusesWrites) {
     ::close(keep);
 }
 
-// The kernel's write to a hidraw node sleeps until the device takes the report (up to the USB
-// core's 5 s) and poll() always calls the node writable. This stands in for it: a write that
-// waits at a gate the test opens.
-struct KernelGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = true;
-    int entered = 0;
-};
-KernelGate g_gate;
+// The kernel's write to a hidraw node sleeps until the device takes the report, up to the USB
+// core's 5 s, and then fails with ETIMEDOUT; poll() always calls the node writable. This stands
+// in for it: while the stall file exists the device takes nothing and a write waits (up to 5 s).
+// It runs in the writer's process, so it uses nothing but system calls and the path, which the
+// test sets before the first write.
+char g_stallFile[512];
 
-ssize_t GatedWrite(int fd, const void* data, size_t length) {
-    std::unique_lock<std::mutex> lock(g_gate.mutex);
-    ++g_gate.entered;
-    g_gate.changed.notify_all();
-    g_gate.changed.wait(lock, [] { return g_gate.open; });
-    lock.unlock();
+char g_enteredFile[512];  // made when a write reaches the stall
+
+ssize_t StallableWrite(int fd, const void* data, size_t length) {
+    for (int waited = 0; ::access(g_stallFile, F_OK) == 0; waited += 5) {
+        if (waited == 0) {
+            ::close(::open(g_enteredFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        }
+        if (waited >= 5000) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        ::usleep(5000);
+    }
     return ::write(fd, data, length);
 }
 
-void SetGate(bool open) {
-    std::lock_guard<std::mutex> lock(g_gate.mutex);
-    g_gate.open = open;
-    g_gate.changed.notify_all();
-}
-
-void AwaitEntered(int count) {
-    std::unique_lock<std::mutex> lock(g_gate.mutex);
-    ASSERT_TRUE(g_gate.changed.wait_for(lock, 5s, [&] { return g_gate.entered >= count; }));
-}
+class StalledWriteTest : public HidrawBackendTest {
+protected:
+    void SetUp() override {
+        HidrawBackendTest::SetUp();
+        const std::string stall = (root / "stalled").string();
+        ASSERT_LT(stall.size(), sizeof g_stallFile);
+        std::snprintf(g_stallFile, sizeof g_stallFile, "%s", stall.c_str());
+        std::snprintf(g_enteredFile, sizeof g_enteredFile, "%s.entered", stall.c_str());
+        backend->SetWriteCall(&StallableWrite);
+    }
+    void TearDown() override {
+        Stall(false);
+        HidrawBackendTest::TearDown();
+    }
+    void Stall(bool stalled) {
+        if (stalled) {
+            ::unlink(g_enteredFile);
+            WriteFile(g_stallFile, "");
+        } else {
+            ::unlink(g_stallFile);
+        }
+    }
+    // Waits until a write reached the stalled device.
+    bool AwaitWriteStalled() {
+        for (int i = 0; i < 500; ++i) {
+            if (::access(g_enteredFile, F_OK) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
 
 // Reads `count` bytes from the device side of the FIFO, waiting up to 5 s for them.
 std::vector<uint8_t> ReadDevice(int device, size_t count) {
@@ -394,52 +420,120 @@ std::vector<uint8_t> ReadDevice(int device, size_t count) {
     return got;
 }
 
-TEST_F(HidrawBackendTest, AWriteTheKernelHoldsEndsAtTheTimeOutOrCancelAndReportsStayInOrder) {
+std::vector<uint8_t> TaggedReport(uint8_t tag) {
+    std::vector<uint8_t> r(64, 0);
+    r[0] = 4;
+    r[1] = tag;
+    return r;
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+TEST_F(StalledWriteTest, AWriteTheDeviceDoesNotTakeEndsAtTheTimeOutAndTheChannelIsGone) {
     AddNode(12, 0x320F, 0x226E, 1, test::CommandInterfaceDescriptor());
     const std::string node = MakeFifoNode(12);
-    backend->SetWriteCall(&GatedWrite);
+    const int device = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(device, 0);
+    const std::string path = node + "#vid_320f&pid_226e&mi_01&col02";
+    std::string why;
+    auto c = backend->Open(path, true, true, false, &why);
+    ASSERT_NE(c, nullptr) << why;
+    const std::vector<uint8_t> a = TaggedReport(0xA1), b = TaggedReport(0xB2);
+    size_t n = 0;
+
+    // A device that takes reports: written whole.
+    ASSERT_EQ(c->Write(a.data(), a.size(), &n, 1000), HidIoStatus::Ok);
+    EXPECT_EQ(n, 64u);
+    EXPECT_EQ(ReadDevice(device, 64), a);
+
+    // The device stops taking them: the caller gets its own time-out, not the kernel's 5 s, and
+    // from then on the channel is gone, for writes and reads, at once.
+    Stall(true);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c->Write(b.data(), b.size(), &n, 50), HidIoStatus::TimedOut);
+    EXPECT_LT(MsSince(start), 1000);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c->Write(a.data(), a.size(), &n, 3000), HidIoStatus::Error);
+    uint8_t buf[64];
+    EXPECT_EQ(c->Read(buf, sizeof buf, &n, 3000), HidIoStatus::Error);
+    EXPECT_LT(MsSince(start), 1000);
+
+    // Closing it does not wait for the write either, and the write left behind still reaches a
+    // device that takes it late; nothing after it was sent.
+    start = std::chrono::steady_clock::now();
+    c.reset();
+    EXPECT_LT(MsSince(start), 1000);
+    Stall(false);
+    EXPECT_EQ(ReadDevice(device, 64), b);
+
+    // A new connection to the same node works again.
+    c = backend->Open(path, true, true, false, &why);
+    ASSERT_NE(c, nullptr) << why;
+    ASSERT_EQ(c->Write(a.data(), a.size(), &n, 1000), HidIoStatus::Ok);
+    EXPECT_EQ(ReadDevice(device, 64), a);
+    ::close(device);
+}
+
+TEST_F(StalledWriteTest, ACancelledWriteIsSentBeforeTheNextOne) {
+    AddNode(14, 0x320F, 0x226E, 1, test::CommandInterfaceDescriptor());
+    const std::string node = MakeFifoNode(14);
+    const int device = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(device, 0);
     std::string why;
     auto c = backend->Open(node + "#vid_320f&pid_226e&mi_01&col02", true, true, false, &why);
     ASSERT_NE(c, nullptr) << why;
-    const int device = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(device, 0);
-    auto report = [](uint8_t tag) {
-        std::vector<uint8_t> r(64, 0);
-        r[0] = 4;
-        r[1] = tag;
-        return r;
-    };
-    const std::vector<uint8_t> a = report(0xA1), b = report(0xB2), d = report(0xD4);
+    const std::vector<uint8_t> a = TaggedReport(0xA1), b = TaggedReport(0xB2);
     size_t n = 0;
 
-    // The device does not take the report: the caller gets its time-out, not the kernel's.
-    SetGate(false);
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        g_gate.entered = 0;
-    }
-    EXPECT_EQ(c->Write(a.data(), a.size(), &n, 30), HidIoStatus::TimedOut);
-    AwaitEntered(1);
-    // A later write waits for the one still in the kernel, and can be cancelled meanwhile.
-    auto waiting =
-        std::async(std::launch::async, [&] { return c->Write(b.data(), b.size(), &n, -1); });
+    Stall(true);
+    auto first =
+        std::async(std::launch::async, [&] { return c->Write(a.data(), a.size(), &n, -1); });
+    ASSERT_TRUE(AwaitWriteStalled());
     c->Cancel();
-    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(waiting.get(), HidIoStatus::Cancelled);
-
-    // Once the device takes it, the next write follows it, in order.
-    SetGate(true);
-    ASSERT_EQ(c->Write(b.data(), b.size(), &n, 5000), HidIoStatus::Ok);
+    ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(first.get(), HidIoStatus::Cancelled);
+    // The next write waits for it; once the device takes reports again both go out, in order.
+    auto next =
+        std::async(std::launch::async, [&] { return c->Write(b.data(), b.size(), &n, 4000); });
+    Stall(false);
     std::vector<uint8_t> both = a;
     both.insert(both.end(), b.begin(), b.end());
     EXPECT_EQ(ReadDevice(device, 128), both);
+    ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(next.get(), HidIoStatus::Ok);
+    ::close(device);
+}
 
-    // Closing the connection while a write is in the kernel neither waits nor loses it.
-    SetGate(false);
-    EXPECT_EQ(c->Write(d.data(), d.size(), &n, 10), HidIoStatus::TimedOut);
-    c.reset();
-    SetGate(true);
-    EXPECT_EQ(ReadDevice(device, 64), d);
+// A write the kernel holds belongs to no thread of the caller: a command that gave up on it ends
+// at once, where a thread asleep in the kernel would hold the whole process until the kernel's
+// time-out. Seen from outside: the report still goes out after the caller's process ended.
+TEST_F(StalledWriteTest, AWriteLeftBehindOutlivesTheProcessThatGaveUpOnIt) {
+    AddNode(15, 0x320F, 0x226E, 1, test::CommandInterfaceDescriptor());
+    const std::string node = MakeFifoNode(15);
+    const int device = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(device, 0);
+    Stall(true);
+    const std::vector<uint8_t> b = TaggedReport(0xB2);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        std::string why;
+        auto c = backend->Open(node + "#vid_320f&pid_226e&mi_01&col02", true, true, false, &why);
+        size_t n = 0;
+        const bool timedOut = c && c->Write(b.data(), b.size(), &n, 50) == HidIoStatus::TimedOut;
+        ::_exit(timedOut ? 0 : 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    EXPECT_LT(MsSince(start), 1000);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Stall(false);
+    EXPECT_EQ(ReadDevice(device, 64), b);
     ::close(device);
 }
 

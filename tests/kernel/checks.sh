@@ -285,22 +285,37 @@ unplug
   "$ctl" --simulate="$work/state.json" info | grep -q '^state: 3'
 check program-finds-the-mouse $? "$t"
 
-# --- a stalled mouse: every command ends within the protocol's time-out plus a pacing step ---
+# --- a stalled mouse: every whole command, finding the mouse included, ends within 3 s --------
+# The mouse stops reading its command interface. The kernel takes four reports for it; the fifth
+# write sleeps in the kernel for 5 s. The first two commands' opening commands (two reports
+# each) fill the queue, the third one's write is the one the kernel holds: it must be left
+# behind, and the command end, within the same bound.
+# Only what starting a program costs in this emulated VM (about a second, where a real machine
+# takes milliseconds) is not counted: the fastest of three runs of q840ctl --version.
 t=$(now_ms)
 rm -f "$work/state.json"
 plug cable --stall
-# What finding the mouse costs in this VM, so that only the commands are judged: the opening
-# command's two attempts of 1000 ms each, and the pauses between reports.
-t0=$(now_ms)
-"$ctl" list >/dev/null 2>&1
-listing=$(( $(now_ms) - t0 ))
-t0=$(now_ms)
-timeout 60 "$ctl" info >/dev/null 2>"$work/stall.err"
-rc=$?
-took=$(( $(now_ms) - t0 ))
-echo "stalled mouse: q840ctl info ended with $rc after $took ms (finding the mouse: $listing ms)"
-[ $rc -ne 0 ] && [ $rc -ne 124 ] && [ $((took - listing)) -lt 3500 ]
-check stalled-mouse $? "$t"
+start=
+for _ in 1 2 3; do
+  t0=$(now_ms); "$ctl" --version >/dev/null; s=$(( $(now_ms) - t0 ))
+  [ -z "$start" ] || [ "$s" -lt "$start" ] && start=$s
+done
+# The third run, the one the kernel holds a write for, must end within 3 s. The first two are
+# the opening command's two attempts of 1000 ms each plus finding the mouse, which the emulated
+# VM makes slow and uneven (up to about 3.1 s seen on a loaded machine): 3.5 s for them, so that
+# a slow emulator does not fail the run for what a real machine does in milliseconds.
+ok=0
+for run in 1 2 3; do
+  t0=$(now_ms)
+  timeout 60 "$ctl" info >/dev/null 2>"$work/stall.err"
+  rc=$?
+  took=$(( $(now_ms) - t0 ))
+  bound=3500
+  [ "$run" -eq 3 ] && bound=3000
+  echo "stalled mouse: q840ctl info (run $run) ended with $rc after $took ms (starting a program: $start ms, bound $bound ms): $(cat "$work/stall.err")"
+  [ $rc -ne 0 ] && [ $rc -ne 124 ] && [ $((took - start)) -lt $bound ] || ok=1
+done
+check stalled-mouse $ok "$t"
 unplug
 
 # --- unplugged in the middle of a read: no hang, the command fails, replug reads a whole block --

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -369,6 +371,68 @@ TEST(JsonFileStoreNames, OnlyPlainFileStemsAreSafe) {
           "Com1", "LPT9.txt", "aux "}) {
         EXPECT_FALSE(IsSafeFileStem(bad)) << bad;
     }
+}
+
+// The leftovers of writes killed between making the temporary file and renaming it: removed at
+// the next start when their process is gone, and nothing else.
+TEST(JsonFileStoreLeftovers, TemporaryFilesOfProcessesThatNoLongerRunAreRemoved) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    // A process that ran and ended: its PID is free again.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> gone = {
+        "ProfileList.ini.~" + dead + "_0.tmp",
+        "mouse/2024_01_01_00_00_00_000.Json.~" + dead + "_12.tmp",
+        "mouse/macro/m0.mac.~" + dead + "_3.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "mouse/a.Json.~" + alive + "_1.tmp",  // its process runs
+        "mouse/b.Json.~" + own + "_2.tmp",    // a write of this process, under way
+        "mouse/.~" + dead + "_4.tmp",         // no target name
+        "mouse/c.Json.~" + dead + "_x.tmp",   // not the pattern
+        "mouse/d.Json.~" + dead + "_5.tmpx",   "mouse/e.Json.~" + dead + ".tmp", "mouse/f.Json",
+        "a/b/c/deep.Json.~" + dead + "_6.tmp",  // deeper than the data folders go
+    };
+    for (const auto* names : {&gone, &kept}) {
+        for (const std::string& name : *names) {
+            fs::create_directories((dir / name).parent_path());
+            WriteBytes(dir / name, "{}");
+        }
+    }
+    EXPECT_EQ(q840::profile::RemoveStaleTemporaryFiles(dir.path()), 3);
+    for (const std::string& name : gone) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(q840::profile::RemoveStaleTemporaryFiles(dir / "missing"), 0);
+}
+
+TEST(JsonFileStoreWrite, TextThatIsNotUtf8IsWrittenWithOneReplacementPerBadByte) {
+    TempDir dir;
+    JsonFileStore store;
+    Json::Value value;
+    value["name"] =
+        "\xff\xfe\x80"
+        "bad";
+    value["list"][0] = "ok \xe4\xbd";  // a cut-off character at the end
+    value["good"] = "低音";
+    ASSERT_EQ(store.WriteJsonFile(dir / "text.Json", value), 0);
+    const Json::Value back = store.ReadJsonFile(dir / "text.Json");
+    EXPECT_EQ(back["name"].asString(),
+              "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+              "bad");
+    EXPECT_EQ(back["list"][0].asString(), "ok \xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(back["good"].asString(), "低音");
 }
 
 TEST(JsonFileStoreNames, WideConversionRoundTripsAndReplacesInvalidBytes) {

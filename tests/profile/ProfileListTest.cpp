@@ -91,8 +91,8 @@ TEST(ProfileNames, RenameChecksCountDoubleByteCharactersTwiceAndRefuseSeparators
     EXPECT_EQ(CheckProfileName(""), NameCheck::Empty);
     EXPECT_EQ(CheckProfileName("SixteenCharsLong"), NameCheck::Ok);
     EXPECT_EQ(CheckProfileName("SeventeenCharLong"), NameCheck::TooLong);
-    EXPECT_EQ(CheckProfileName("游戏配置一二三四"), NameCheck::Ok);          // 8 x 2 bytes
-    EXPECT_EQ(CheckProfileName("游戏配置一二三四五"), NameCheck::TooLong);    // 9 x 2 bytes
+    EXPECT_EQ(CheckProfileName("游戏配置一二三四"), NameCheck::Ok);         // 8 x 2 bytes
+    EXPECT_EQ(CheckProfileName("游戏配置一二三四五"), NameCheck::TooLong);  // 9 x 2 bytes
     EXPECT_EQ(CheckProfileName("é1234567890123"), NameCheck::Ok);           // 2 + 13
     EXPECT_EQ(AnsiByteLength("😀"), 4);
     // Length comes first: a long name with a space is "too long".
@@ -298,6 +298,66 @@ TEST_F(ProfileListTest, ImportRefusesFilesThatAreNoProfileAndChangesNothing) {
     EXPECT_EQ(Files(), files);
     EXPECT_EQ(ReadBytes(folder / kProfileListFileName), listBytes);
     EXPECT_EQ(list.Count(), 1);
+}
+
+// A file name that is not UTF-8 (a name made on another system): the name in memory, in the
+// list file and in the profile file is one and the same, each bad byte one U+FFFD.
+TEST_F(ProfileListTest, AnImportedNameThatIsNotUtf8IsStoredAsItIsShown) {
+    ASSERT_TRUE(list.Init());
+    WriteBytes(dir /
+                   "\xff\xfe\x80"
+                   "bad.json",
+               R"({"profilename":"g","profileUUID":"g"})");
+    ASSERT_EQ(list.Import(dir / "\xff\xfe\x80"
+                                "bad.json"),
+              ProfileResult::Done);
+    const std::string shown =
+        "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+        "bad";
+    EXPECT_EQ(list.Entries()[1].name, shown);
+    ExpectFilesMatchList();
+    // Read back as the next start reads it.
+    ProfileList again;
+    again.SetDeviceType(2);
+    again.SetPaths(folder, defaultProfile);
+    ASSERT_TRUE(again.Init());
+    EXPECT_EQ(again.Entries()[1].name, shown);
+}
+
+// Profile files a crash left out of the list: taken back when they are sound profiles of the
+// folder; anything else stays untouched and unlisted.
+TEST_F(ProfileListTest, ProfileFilesTheListLostAreTakenBackAndNothingElse) {
+    ASSERT_TRUE(list.Init());
+    ASSERT_EQ(list.New(), ProfileResult::Done);  // "profile2"
+    // Two lost profiles (one with a name in use), and files that are not to be taken.
+    WriteBytes(folder / "2030_01_01_00_00_00_001.Json",
+               R"({"profilename":"PROFILE2","profileUUID":"2030_01_01_00_00_00_001","Device":[]})");
+    WriteBytes(folder / "2030_01_01_00_00_00_002.Json",
+               R"({"profilename":"gaming","profileUUID":"2030_01_01_00_00_00_002"})");
+    WriteBytes(folder / "2030_01_01_00_00_00_003.Json",
+               R"({"profilename":"copy","profileUUID":"somewhere_else"})");
+    WriteBytes(folder / "2030_01_01_00_00_00_004.Json", "{ not json");
+    WriteBytes(folder / "2030_01_01_00_00_00_005.Json", R"({"profilename":"x"})");
+    WriteBytes(folder / "2030_01_01_00_00_00_006.json",
+               R"({"profilename":"y","profileUUID":"2030_01_01_00_00_00_006"})");
+    WriteBytes(folder / "CON.Json", R"({"profilename":"z","profileUUID":"CON"})");
+
+    const std::vector<std::string> added = list.AdoptUnlistedProfiles();
+    EXPECT_EQ(added, (std::vector<std::string>{"PROFILE2(1)", "gaming"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Profile1", "profile2", "PROFILE2(1)", "gaming"}));
+    EXPECT_EQ(list.Entries()[2].id, "2030_01_01_00_00_00_001");
+    EXPECT_EQ(list.StoredSelection(), 0);
+    ExpectFilesMatchList();  // the renamed one carries its new name
+    EXPECT_TRUE(Read(list.ProfileFilePath(2))["Device"].isArray());
+    // Nothing more the next time.
+    EXPECT_TRUE(list.AdoptUnlistedProfiles().empty());
+
+    // Never over a list file that is not there (or could not be read): nothing is written.
+    fs::remove(folder / kProfileListFileName);
+    WriteBytes(folder / "2030_01_01_00_00_00_007.Json",
+               R"({"profilename":"late","profileUUID":"2030_01_01_00_00_00_007"})");
+    EXPECT_TRUE(list.AdoptUnlistedProfiles().empty());
+    EXPECT_FALSE(fs::exists(folder / kProfileListFileName));
 }
 
 // Every write fails as on a read-only or full disk.

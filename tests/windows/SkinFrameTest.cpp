@@ -16,6 +16,7 @@
 #include "WindowsTestSupport.h"
 #include "platform/Paths.h"
 #include "platform/ui/CDialogBuilder.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/WaitFor.h"
 #include "windows/CSkinFrame.h"
 #include "windows/SkinChoice.h"
@@ -192,6 +193,41 @@ TEST_F(SkinFrameTest, APictureOfOnesOwnIsCheckedKeptAndRestoredAfterARestart) {
     ASSERT_TRUE(windows::WriteSkinChoice(preset, false));
     ASSERT_TRUE(windows::ReadSkinChoice().has_value());
     EXPECT_EQ(windows::ReadSkinChoice()->image, "skins/grid.svg");
+}
+
+// A stored background that is a FIFO (or a main.ini that is one) is no choice: the layout's
+// own background, at once. It held the program in open() for good.
+TEST_F(SkinFrameTest, AStoredBackgroundThatIsAFifoIsNotWaitedOn) {
+    const QString fifo = m_dir.filePath("background.png");
+    test::FifoWatch picture(QFile::encodeName(fifo).toStdString());
+    ASSERT_TRUE(picture.Made());
+    SkinChangedParam stored;
+    stored.image = fifo;
+    ASSERT_TRUE(windows::WriteSkinChoice(stored, false));
+    EXPECT_FALSE(windows::ReadSkinChoice().has_value());
+    // The picture drawn anyway (a choice read before the file was swapped) draws nothing.
+    QWidget root;
+    windows::ApplySkin(&root, stored, nullptr);
+    root.resize(40, 30);
+    root.grab();
+    // A picture of one's own that is a FIFO is refused like an unreadable one.
+    CSkinFrame::SetFileChooser([&] { return fifo; });
+    QString told;
+    ui::ModalSeam::SetAnswerer([&](ui::WindowImplBase& box) {
+        told = test::Text(box, "MessageText");
+        return 1;
+    });
+    Open();
+    QTest::mouseClick(qobject_cast<QPushButton*>(m_frame->FindControl("skin_Custom")),
+                      Qt::LeftButton);
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_FALSE(picture.WaitedOn());
+
+    ASSERT_TRUE(QFile::remove(windows::MainIniPath()));
+    test::FifoWatch ini(QFile::encodeName(windows::MainIniPath()).toStdString());
+    ASSERT_TRUE(ini.Made());
+    EXPECT_FALSE(windows::ReadSkinChoice().has_value());
+    EXPECT_FALSE(ini.WaitedOn());
 }
 
 }  // namespace
