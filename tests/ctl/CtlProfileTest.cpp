@@ -209,6 +209,7 @@ TEST_F(CtlProfileTest, AProfileListThatCannotBeReadIsLeftAsItIsAndEveryCommandSa
     EXPECT_EQ(before, files()) << "no profile file made, nothing replaced";
     EXPECT_TRUE(fs::is_fifo(listFile));
     EXPECT_EQ(settings, bus->Mouse()->Settings());
+}
 
 // What killed writes left: the next command that holds the lock removes the temporary file of a
 // process that is gone and lists the profile file the list lost again, and says so.
