@@ -20,6 +20,7 @@
 #include "editors/CMacroControlUI.h"
 #include "platform/input/CTestInputSource.h"
 #include "tests/app/MouseWindowFixture.h"
+#include "tests/support/MacroFiles.h"
 
 using namespace q840;
 
@@ -220,18 +221,9 @@ TEST_F(KeyCommandsTest, RefusedMacrosAreNamedWithTheirButtonsAndNothingIsReset) 
     store.SetFolder(Page()->DeviceFolder().toStdString());
     ASSERT_EQ(store.LoadMacroIndex().size(), 2u);
     auto writeSteps = [&](int number, int steps) {
-        Json::Value events(Json::arrayValue);
-        for (int i = 0; i < steps; ++i) {
-            Json::Value e(Json::objectValue);
-            e["Action"] = i % 2 == 0 ? "down" : "up";
-            e["Button"] = 4;
-            e["Delay"] = "10";
-            e["Type"] = 10;
-            events.append(e);
-        }
-        Json::Value root(Json::objectValue);
-        root["Events"] = events;
-        ASSERT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(number), root), 0);
+        ASSERT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(number),
+                                                         test::MacroFileOfSteps(steps)),
+                  0);
     };
     writeSteps(0, 65);
     writeSteps(1, 2);

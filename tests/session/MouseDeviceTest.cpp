@@ -15,6 +15,7 @@
 #include "core/sim/DemoDevices.h"
 #include "core/sim/VirtualBus.h"
 #include "core/sim/VirtualHidDevice.h"
+#include "support/MacroFiles.h"
 #include "support/TempDir.h"
 
 namespace q840::session {
@@ -82,18 +83,9 @@ protected:
         std::string name;
         EXPECT_EQ(store.CreateMacro(&name), macro::MacroResult::Done);
         const int number = store.Count() - 1;
-        Json::Value root(Json::objectValue);
-        Json::Value events(Json::arrayValue);
-        for (size_t i = 0; i < steps; ++i) {
-            Json::Value e(Json::objectValue);
-            e["Action"] = i % 2 == 0 ? "down" : "up";
-            e["Button"] = 4;
-            e["Delay"] = "10";
-            e["Type"] = 10;
-            events.append(e);
-        }
-        root["Events"] = events;
-        EXPECT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(number), root), 0);
+        EXPECT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(number),
+                                                         test::MacroFileOfSteps(int(steps))),
+                  0);
         return number;
     }
     static void SetKey(MouseDevice& m, size_t key, uint32_t code) {
