@@ -172,7 +172,7 @@ TEST_F(MouseModel, ACommitInFixedOrderAndAWriteTheMouseDroppedStaysPending) {
     // Saved once, before the writes.
     profile::CMouseProfiledata onDisk;
     onDisk.LoadDeviceNode(dir / "Profile1.Json");
-    EXPECT_EQ(onDisk.ReadDpiStages()[1].dpiX, 20);
+    EXPECT_EQ(+onDisk.ReadDpiStages()[1].dpiX, 20);
 
     // The mouse acknowledges the next write but keeps what it had: the read-back tells.
     bus->Find(sim::kCableChannel)->InjectLostWrites(-1);
