@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,11 +16,48 @@
 #include "app/MainThreads.h"
 #include "app/NotifyRouting.h"
 #include "app/WindowPlacement.h"
+#include "core/base/DebugLine.h"
 #include "platform/MessageTarget.h"
 #include "tests/support/WaitFor.h"
-#include "core/base/DebugLine.h"
 
 using namespace q840;
+
+namespace {
+// Routed controls that no layout names, each with why (lower case, as compared).
+std::set<std::string> MadeInCodeControls() {
+    return {
+        // Made in code: the delay field of each step row of the macro editor.
+        "macro_delay",
+        // The keyboard page's controls: its layout comes with the keyboard page.
+        "repeat_delay_check_",
+        "winlockflag_option",
+        "wflag_option",
+        "6flag_option",
+        "repeat_rate_slider",
+        "reset_repeat_btn",
+        "custom_bright_color_btn",
+        "custom_off_color_btn",
+        // The headset page's controls: its layout comes with the headset page.
+        "magic_option_",
+        "6533_eq_option_",
+        "magic_enable_option",
+        "6533_micin_option",
+        "6533_micmoniter_option",
+        "6533_eq_hz_slider_",
+        "6533_micin_slider",
+        "6533_micmoniter_slider",
+        "custom_eq_name_combo",
+        "hs_eq_btn_save",
+        "hs_eq_btn_delete",
+        // The audio-reactive lighting's controls: they come with the music lighting.
+        "music_setting_btn",
+        "close_bkcolor_btn",
+        // Routed to the page settings, but no layout has a control of that name yet, and no
+        // page handles it.
+        "mouse_device_seting_option_",
+    };
+}
+}  // namespace
 
 TEST(IndexedName, SplitsAtTheLastUnderscore) {
     IndexedName n = SplitIndexedName("color_option_3");
@@ -48,7 +91,7 @@ TEST(RouteTable, RowsAreUniqueAndMatchByCaseAndIndexAsRequired) {
     EXPECT_EQ(FindRoute("click", "color_option_2")->area, RouteArea::LightingEditor);
     EXPECT_NE(FindRoute("click", "profile_fun_spread_btn"), nullptr);
     EXPECT_EQ(FindRoute("click", "PROFILE_fun_spread_btn"), nullptr);  // this one is exact
-    EXPECT_EQ(FindRoute("selectchanged", "key_5"), nullptr);  // wrong type
+    EXPECT_EQ(FindRoute("selectchanged", "key_5"), nullptr);           // wrong type
     EXPECT_EQ(FindRoute("valuechanged", "DPI_slider_3")->area, RouteArea::PageSettings);
     EXPECT_EQ(FindRoute("click", "nothing_here"), nullptr);
 }
@@ -81,7 +124,9 @@ TEST(WindowScale, MonitorRuleAndSupportedValues) {
 
 namespace {
 std::vector<std::string>* g_lines = nullptr;
-void Capture(const std::string& line) { g_lines->push_back(line); }
+void Capture(const std::string& line) {
+    g_lines->push_back(line);
+}
 }  // namespace
 
 TEST(MainThreads, StopAllEndsCooperativeThreadsAndDetachesAStuckOne) {
@@ -142,3 +187,52 @@ TEST(MainThreads, AThreadWaitingToSendToTheWindowEndsWhenTheWindowServesItsQueue
     EXPECT_EQ(target.handled, before);
 }
 
+// Every routed control is a control of some layout: a control renamed in a layout would
+// otherwise lose its route without a word. Controls that are made in code, not in a layout, are
+// listed here with where they come from.
+TEST(RouteTable, EveryRoutedControlIsNamedInALayout) {
+    namespace fs = std::filesystem;
+    const char* root = std::getenv("Q840_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::set<std::string> names;
+    const std::regex nameAttribute(R"re(\bname\s*=\s*"([^"]+)")re");
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / "skin")) {
+        if (e.path().extension() != ".xml") {
+            continue;
+        }
+        std::ifstream in(e.path());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (std::sregex_iterator m(text.begin(), text.end(), nameAttribute), end; m != end; ++m) {
+            std::string name = (*m)[1].str();
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            names.insert(name);
+        }
+    }
+    ASSERT_GT(names.size(), 100u);
+    const std::set<std::string> madeInCode = MadeInCodeControls();
+    for (const std::string& listed : madeInCode) {
+        // A control listed here that a layout has after all leaves the list.
+        EXPECT_EQ(names.count(listed), 0u) << listed << " is in a layout now: take it off the list";
+    }
+    for (const RouteRow& row : RouteTable()) {
+        std::string routed = row.name;
+        std::transform(routed.begin(), routed.end(), routed.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (madeInCode.count(routed) != 0) {
+            continue;
+        }
+        const bool found =
+            row.indexed
+                ? std::any_of(
+                      names.begin(), names.end(),
+                      [&](const std::string& n) {
+                          return n.rfind(routed, 0) == 0 && n.size() > routed.size() &&
+                                 std::all_of(n.begin() + long(routed.size()), n.end(), [](char c) {
+                                     return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                                 });
+                      })
+                : names.count(routed) != 0;
+        EXPECT_TRUE(found) << RouteAreaName(row.area) << ": " << row.name << " is in no layout";
+    }
+}
