@@ -61,6 +61,7 @@ void KeyCommands::SendToDevice(pages::COrvenixUSBDevice& page) {
     } restore;
     mouse->Model().Mark(profile::PendingArea::KeyTable);
     session::CommitOptions options;
+    options.saveProfile = false;  // the apply above saved it
     options.keepKeysOnRefusal = true;
     const session::CommitResult result = mouse->CommitChanges(options);
     if (m_host.reportCommit) {

@@ -98,19 +98,6 @@ void ProfileCommands::ReportUpload(int result, int capacity) {
     m_host.showMessage(text, false, 0);
 }
 
-void ProfileCommands::ReportUpload(const pages::COrvenixUSBDevice& page, int result) {
-    using Refusal = pages::COrvenixUSBDevice::UploadRefusal;
-    const Refusal why = result > 0 ? page.GetLastUploadRefusal() : Refusal::None;
-    if (why == Refusal::AreaTooLarge) {
-        m_host.showMessage(Format("message_text_16", result), false, 0);
-    } else if (why == Refusal::TooManySteps) {
-        m_host.showMessage(Format("message_text_26", result - int(protocol::kMaxMacroEvents)),
-                           false, 0);
-    } else {
-        ReportUpload(result, page.GetMacroCapacity());
-    }
-}
-
 QString ProfileCommands::KeyButtonNames(const std::vector<int>& keys) const {
     QStringList names;
     for (int k : keys) {

@@ -62,9 +62,6 @@ public:
     // Reports the result of a macro upload (0 done, -1 failed, a positive overflow); `capacity`
     // is the device's macro memory in units of 128 bytes.
     void ReportUpload(int result, int capacity);
-    // The same for an upload of this page, which knows why it refused one: an area too large
-    // names the steps too many of the area, a macro too long those of the macro.
-    void ReportUpload(const pages::COrvenixUSBDevice& page, int result);
     // Tells the user what a commit of the mouse could not do: macros that do not fit (naming the
     // macro and the buttons that play it), macros not taken, a profile not saved; and raises the
     // notice of changes that did not reach the mouse.

@@ -35,10 +35,6 @@ std::filesystem::path ToPath(const QString& path) {
 
 }  // namespace
 
-int ReadMacroCount(const QString& macroListPath) {
-    return session::ReadMacroCount(ToPath(macroListPath));
-}
-
 COrvenixMouseDevice::COrvenixMouseDevice(QWidget* parent)
     : COrvenixUSBDevice(parent), m_model(std::make_unique<session::MouseDevice>(Session())) {
     m_model->SetPendingObserver([this] {
@@ -210,10 +206,6 @@ int COrvenixMouseDevice::ApplyKeys(int /*bank*/) {
     session::CommitOptions options;
     options.saveProfile = false;
     return CommitChanges(options).Wrote(profile::PendingArea::KeyTable) ? 1 : 0;
-}
-
-std::vector<int> COrvenixMouseDevice::ProfileKeyCodes() const {
-    return session::ProfileKeyCodes(MouseProfile()->GetKeyAssignments());
 }
 
 int COrvenixMouseDevice::WritePendingAreas() {

@@ -49,9 +49,6 @@ extern const std::array<uint8_t, kWavePulseSteps> kWavePulseCurve;
 constexpr int kWaveGroupShift = 7;
 constexpr int kRippleHueStep = 12;
 
-// Number of macros listed in a macro list file ("MacroInfo"); 0 for a missing or unreadable file.
-int ReadMacroCount(const QString& macroListPath);
-
 class COrvenixMouseDevice : public COrvenixUSBDevice {
     Q_OBJECT
 public:
@@ -213,8 +210,6 @@ private:
     // On the receiver channel the mouse must answer the link check; a muted protocol sends
     // nothing, so it needs none.
     bool LinkReady();
-    // The profile's key assignments, in key button order.
-    std::vector<int> ProfileKeyCodes() const;
     // Gives the shoot editor its folders and shows gun 0, bullet 0.
     void BindShootEditor();
     // A control of this page by name: first among the page's own children (two pages may carry

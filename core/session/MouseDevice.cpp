@@ -40,8 +40,7 @@ MouseDevice::MouseDevice(DeviceSession& session) : m_session(session) {
     m_profile.SetDeviceIndex(0);
 }
 
-// --- files and profile
-// ----------------------------------------------------------------------------
+// --- files and profile ---------------------------------------------------------------------------
 
 void MouseDevice::SetFiles(const MouseFiles& files) {
     m_files = files;
@@ -57,7 +56,6 @@ fs::path MouseDevice::ShootPatternPath(int gun) const {
 }
 
 void MouseDevice::LoadProfile(const fs::path& profilePath) {
-    SetFiles(m_files);
     if (profilePath.empty()) {
         // No profile chosen yet: the factory profile is shown and nothing is kept.
         DebugLine("未选择配置文件，使用默认配置");
@@ -81,7 +79,6 @@ void MouseDevice::LoadProfile(const fs::path& profilePath) {
 }
 
 void MouseDevice::LoadFactoryProfile() {
-    SetFiles(m_files);
     m_profile.LoadDeviceNode(m_files.factoryProfile);
     m_profile.LoadLightConfig(m_files.lightConfig);
     m_profile.ReadLightSetting();
@@ -130,8 +127,7 @@ std::vector<int> MouseDevice::KeysPlaying(int macroNumber) const {
     return keys;
 }
 
-// --- the mouse
-// ------------------------------------------------------------------------------------
+// --- the mouse -----------------------------------------------------------------------------------
 
 int MouseDevice::Identify(InfoResult* result) {
     InfoRecord info;
@@ -266,8 +262,7 @@ int MouseDevice::DeviceProfileIndex() const {
     return m_settings[SettingsBlock::kOffProfileIndex];
 }
 
-// --- changes
-// ----------------------------------------------------------------------------------------
+// --- changes -------------------------------------------------------------------------------------
 
 void MouseDevice::Mark(Area area) {
     m_dirty |= Bit(area);
