@@ -202,11 +202,16 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
             }
         }
     }
+    // What the mouse holds and what the profile would write without the changes asked for: a
+    // value the write changes beyond those is named (the profile held it, the mouse did not).
+    const auto held = page->Model().SettingsCopy();
+    const auto before = session::BuildMouseSettingsBlock(data, info.sensorId, 0);
     std::string done;
     for (const ctl::Change& c : *changes) {
         ctl::ApplyChange(c, data, &info, effects, &why);
         done += why + "\n";
     }
+    const auto after = session::BuildMouseSettingsBlock(data, info.sensorId, 0);
     // The profile first, then the block, read back: the window's one commit.
     page->Model().Mark(profile::PendingArea::Settings);
     const session::CommitResult result = page->CommitChanges();
@@ -241,6 +246,10 @@ Answer ControlCommands::SetSettings(const QStringList& words) {
                          "the mouse holds other settings than were written: " +
                              ctl::DescribeDifference(info, result.settingsWritten,
                                                      result.settingsReadBack, effects));
+    }
+    for (const std::string& line : ctl::DescribeAlsoChanged(info, held, before, after,
+                                                            result.settingsWritten, effects)) {
+        done += line + "\n";
     }
     if (controls::CDeviceProfileUI* bar = page->GetProfileBar()) {
         const int selected = bar->List().StoredSelection();

@@ -80,6 +80,10 @@ bool MouseProfiles::LoadList(const MouseFolders& folders, std::string* why) {
     list.SetDeviceType(catalogue::kTypeMouse);
     list.SetPaths(folders.device, folders.factoryProfile);
     list.Init();
+    if (list.MadeFirstProfile()) {
+        // Made before the mouse was read: a mouse set up elsewhere gives it its own settings.
+        session::MouseDevice::AwaitFirstContact(folders.device, list.CurrentId());
+    }
     if (list.ListUnreadable()) {
         // Replacing it would leave every profile it lists unlisted.
         *why = "the profile list " + list.ListFilePath().string() +

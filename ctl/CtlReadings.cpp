@@ -267,4 +267,26 @@ std::string DescribeDifference(const protocol::InfoRecord& info,
     return text;
 }
 
+std::vector<std::string> DescribeAlsoChanged(
+    const protocol::InfoRecord& info, const std::array<uint8_t, SettingsBlock::kSize>& held,
+    const std::array<uint8_t, SettingsBlock::kSize>& before,
+    const std::array<uint8_t, SettingsBlock::kSize>& after,
+    const std::array<uint8_t, SettingsBlock::kSize>& written, const EffectNames& effects) {
+    auto lines = [&](const std::array<uint8_t, SettingsBlock::kSize>& b) {
+        return MouseSettingLines(info, SettingsBlock::Decode(b.data(), b.size()), effects);
+    };
+    const auto had = lines(held);
+    const auto without = lines(before);
+    const auto with = lines(after);
+    const auto wrote = lines(written);
+    std::vector<std::string> text;
+    for (size_t i = 1; i < wrote.size(); ++i) {
+        if (had[i].value != wrote[i].value && without[i].value == with[i].value) {
+            text.push_back("also changed on the mouse, as the profile holds it: " +
+                           wrote[i].label + ": " + wrote[i].value + " (was " + had[i].value + ")");
+        }
+    }
+    return text;
+}
+
 }  // namespace q840::ctl

@@ -48,6 +48,16 @@ Json::Value ShortSettingsJson(const protocol::ShortSettingsBlock& block,
 void PrintRawShortSettings(const std::array<uint8_t, protocol::ShortSettingsBlock::kSize>& read,
                            std::ostream& out);
 
+// What a settings write changed on the mouse beyond what was asked, one line a value: where the
+// block the mouse held (`held`) and the block written differ in a value that the changes asked
+// for left as the profile had it (`before` and `after`: the profile's block without and with
+// them). The profile index is not a value of its own here.
+std::vector<std::string> DescribeAlsoChanged(
+    const protocol::InfoRecord& info, const std::array<uint8_t, protocol::SettingsBlock::kSize>& held,
+    const std::array<uint8_t, protocol::SettingsBlock::kSize>& before,
+    const std::array<uint8_t, protocol::SettingsBlock::kSize>& after,
+    const std::array<uint8_t, protocol::SettingsBlock::kSize>& written, const EffectNames& effects);
+
 // What differs between a block written and the block read back, in units ("report rate: wrote
 // 500 Hz, the mouse holds 1000 Hz"); byte by byte where the units show no difference.
 std::string DescribeDifference(const protocol::InfoRecord& info,

@@ -84,6 +84,10 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
                     "reading the mouse's settings failed: it stopped answering");
     }
     const protocol::InfoRecord& info = mouse.Info();
+    // What the mouse holds and what the profile would write without the changes asked for: a
+    // value the write changes beyond those is named (the profile held it, the mouse did not).
+    const auto held = mouse.SettingsCopy();
+    const auto before = session::BuildMouseSettingsBlock(mouse.Profile(), info.sensorId, 0);
     std::vector<std::string> done;
     for (const Change& c : *changes) {
         switch (ApplyChange(c, mouse.Profile(), &info, effects, &why)) {
@@ -124,7 +128,12 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
                                                result.settingsReadBack, effects) +
                             kKeptForLater);
     }
+    const auto after = session::BuildMouseSettingsBlock(mouse.Profile(), info.sensorId, 0);
     for (const std::string& line : done) {
+        out << line << "\n";
+    }
+    for (const std::string& line :
+         DescribeAlsoChanged(info, held, before, after, result.settingsWritten, effects)) {
         out << line << "\n";
     }
     out << "profile: " << current.CurrentName() << "\n";

@@ -112,7 +112,10 @@ int COrvenixMouseDevice::ReadSettingsBlock() {
     const uint8_t effect = fromMouse.effect;
     const profile::LightSetting before = GetLightSettingsRecord();
     const uint8_t oldEffect = before.effect;
-    const profile::LightSetting light = profile::TakeBackFromBlock(before, fromMouse);
+    // A first profile that took the whole block of a mouse set up before takes all its light.
+    const profile::LightSetting light = m_model->TookWholeBlock()
+                                            ? m_model->Profile().GetLightSetting()
+                                            : profile::TakeBackFromBlock(before, fromMouse);
     SetLightSettingsRecord(light);
     m_stagedLight = light;
     if (oldEffect != effect || previous[SettingsBlock::kOffEffect] != s.light.effect) {

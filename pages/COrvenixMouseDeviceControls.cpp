@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "controls/CDeviceKeyButtonUI.h"
+#include "controls/CDeviceProfileUI.h"
 #include "core/base/DebugLine.h"
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/JsonAccess.h"
@@ -163,6 +164,11 @@ void COrvenixMouseDevice::BuildPage() {
             &COrvenixMouseDevice::ShowDpiStages, Qt::UniqueConnection);
     // The page opens on the key assignment tab, with the profile the bar names.
     BindProfileBar(2);
+    if (controls::CDeviceProfileUI* bar = GetProfileBar(); bar && bar->List().MadeFirstProfile()) {
+        // Made before the mouse was read: a mouse set up elsewhere gives it its own settings.
+        session::MouseDevice::AwaitFirstContact(DeviceFolder().toStdString(),
+                                                 bar->List().CurrentId());
+    }
     InitLightPreview();
     BindLightEditor();
     BindMacroEditor();

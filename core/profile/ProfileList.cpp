@@ -186,6 +186,7 @@ bool ProfileList::MakeFirstProfile() {
         content["profilename"] = first.name;
         content["profileUUID"] = first.id;
         writeProfile = true;
+        m_madeFirstProfile = true;
     }
     m_entries = {first};
     m_selected = 0;
@@ -198,6 +199,7 @@ bool ProfileList::MakeFirstProfile() {
 }
 
 bool ProfileList::Init() {
+    m_madeFirstProfile = false;
     m_entries.clear();
     m_selected = 0;
     m_currentId.clear();

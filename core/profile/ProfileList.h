@@ -103,6 +103,9 @@ public:
     std::vector<std::string> Names() const;
     // "profileselect" as stored, within the list.
     int StoredSelection() const { return m_selected; }
+    // Init found no list and made the first profile from the factory profile (not from the
+    // settings of a user who kept them before profiles had names).
+    bool MadeFirstProfile() const { return m_madeFirstProfile; }
     // The current profile's identifier ("" before Init).
     const std::string& CurrentId() const { return m_currentId; }
     std::filesystem::path ListFilePath() const;
@@ -150,6 +153,7 @@ private:
     int m_selected = 0;
     std::string m_currentId;
     bool m_listUnreadable = false;
+    bool m_madeFirstProfile = false;
 };
 
 }  // namespace q840::profile

@@ -190,6 +190,7 @@ InfoResult DeviceSession::ReadInfoRecord(protocol::InfoRecord& out) {
         return InfoResult::NoAnswer;
     }
     Info info = Info::Decode(raw.data(), raw.size());
+    m_infoWasNew = false;
     if (info.state != Info::kStateInitialised) {
         if (!info.IsNew()) {
             out = info;
@@ -202,6 +203,7 @@ InfoResult DeviceSession::ReadInfoRecord(protocol::InfoRecord& out) {
         info.state = Info::kStateInitialised;
         info.raw = info.Encode();
         m_protocol.WriteInfo(info.raw.data());
+        m_infoWasNew = true;
     }
     out = info;
     std::copy(info.raw.begin(), info.raw.end(), m_infoRecord.begin());

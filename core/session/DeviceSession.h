@@ -100,6 +100,8 @@ public:
     // that nothing reaches the mouse until the interface leaves. `info` receives the record (not on
     // NoAnswer); InfoRecord() keeps its bytes.
     InfoResult ReadInfoRecord(protocol::InfoRecord& info);
+    // The last record read was that of a new mouse (state 0), marked initialised by that read.
+    bool InfoWasNew() const { return m_infoWasNew; }
     // The key table of a valid record (its size from the record), then End. 1 when read whole.
     int ReadKeyTable(const protocol::InfoRecord& info,
                      std::array<uint8_t, protocol::kKeyTableBufferSize>& table);
@@ -135,6 +137,7 @@ private:
     protocol::CDeviceProtocol m_eventProtocol;
     catalogue::DeviceListEntry m_record;
     InfoRecordBytes m_infoRecord{};
+    bool m_infoWasNew = false;
     std::unique_ptr<Listener> m_wiredListener;
     std::unique_ptr<Listener> m_receiverListener;
 };

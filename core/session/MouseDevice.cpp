@@ -145,6 +145,7 @@ int MouseDevice::Identify(InfoResult* result) {
         return 0;
     }
     m_infoValid = true;
+    m_mouseWasNew = m_session.InfoWasNew();
     // The table and slots of an earlier read belong to that record.
     m_keyTableRead = false;
     m_slots.fill(protocol::kNoSlot);
@@ -212,8 +213,38 @@ void MouseDevice::Forget() {
     m_slots.fill(protocol::kNoSlot);
 }
 
+bool MouseDevice::AwaitFirstContact(const fs::path& deviceFolder, const std::string& profileId) {
+    Json::Value root(Json::objectValue);
+    root["profileUUID"] = profileId;
+    if (profile::JsonFileStore().WriteJsonFile(deviceFolder / kFirstContactFileName, root) != 0) {
+        DebugLine("first contact not stored: %s", deviceFolder.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MouseDevice::SettleFirstContact() {
+    if (m_files.deviceFolder.empty()) {
+        return false;
+    }
+    const fs::path file = m_files.deviceFolder / kFirstContactFileName;
+    std::error_code error;
+    if (!fs::exists(file, error)) {
+        return false;
+    }
+    using namespace profile::json;
+    const Json::Value root = profile::JsonFileStore().ReadJsonFile(file);
+    const std::string id = String(Member(root, "profileUUID"));
+    const bool current = !id.empty() && m_profile.GetProfilePath().stem().string() == id;
+    // Settled once, whichever way: a profile the user has since switched away from, or that
+    // holds a change the mouse never got, is the user's.
+    fs::remove(file, error);
+    return current;
+}
+
 int MouseDevice::ReadSettings(const std::vector<int>& effectCodes,
                               profile::LightSetting* fromMouse) {
+    m_tookWholeBlock = false;
     Block block{};
     if (m_session.ReadSettingsBlock(block) != 1) {
         return 0;
@@ -227,9 +258,16 @@ int MouseDevice::ReadSettings(const std::vector<int>& effectCodes,
     if (fromMouse != nullptr) {
         *fromMouse = light;
     }
+    const bool firstContact = m_infoValid && SettleFirstContact();
     // A change the mouse never got wins over what it holds.
     if (!m_pending.Has(Area::Settings)) {
-        TakeBackIntoProfile(m_profile, s, light);
+        if (firstContact && !m_mouseWasNew) {
+            DebugLine("first profile takes the settings of a mouse set up before");
+            TakeWholeBlockIntoProfile(m_profile, s, light, m_info.sensorId);
+            m_tookWholeBlock = true;
+        } else {
+            TakeBackIntoProfile(m_profile, s, light);
+        }
         SaveProfile();
     }
     return 1;

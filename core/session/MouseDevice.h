@@ -47,6 +47,11 @@ constexpr int kMouseBuiltInEffects = 12;
 // The file in the device folder that keeps which slot of the key table each key button has.
 constexpr const char* kKeySlotFileName = "KeySlots.json";
 
+// The file in the device folder that names a first profile the program made from the factory
+// profile before it met the mouse: on first contact with a mouse set up elsewhere, that profile
+// takes what the mouse holds (see ReadSettings).
+constexpr const char* kFirstContactFileName = "FirstContact.json";
+
 // What one Commit did.
 struct CommitResult {
     using Area = profile::PendingArea;
@@ -140,6 +145,12 @@ public:
     // The key buttons (with a slot) that play macro `macroNumber`; -1: any macro.
     std::vector<int> KeysPlaying(int macroNumber) const;
 
+    // The profile list just made its first profile (`profileId`) from the factory profile, with no
+    // mouse met yet: kept in `deviceFolder`, so that it holds until the mouse is read, in this
+    // process or a later one. False when it could not be stored.
+    static bool AwaitFirstContact(const std::filesystem::path& deviceFolder,
+                                  const std::string& profileId);
+
     // --- the mouse ------------------------------------------------------------------------------
     // The information record and the key table (see DeviceSession::ReadInfoRecord). The slot of
     // each key button is taken from the slots learned earlier (kept in the device folder), and
@@ -153,7 +164,13 @@ public:
     // Reads the mouse's settings block and takes into the profile what a read takes back (not
     // when the settings are pending: the profile's change wins). `effectCodes`: the "value" list
     // of the built-in effects. 1 when read; `fromMouse` receives the block's light record.
+    // The first read after AwaitFirstContact named the current profile settles it: a mouse that
+    // was already set up (not new at Identify) gives the profile its whole block (see
+    // TookWholeBlock), since the factory values would otherwise overwrite the mouse's own with the
+    // first change; a new mouse leaves the factory profile as it is.
     int ReadSettings(const std::vector<int>& effectCodes, profile::LightSetting* fromMouse);
+    // The last ReadSettings gave the profile the mouse's whole block.
+    bool TookWholeBlock() const { return m_tookWholeBlock; }
     // The mouse's profile and DPI stage event: byte 0 and the active stage of the block; a stage
     // carried is taken into the profile (saved). True when the stage changed the profile.
     bool ApplyProfileEvent(uint16_t event);
@@ -202,6 +219,9 @@ private:
     bool CommitShootArea();
     bool CommitKeyTable(bool macrosOnMouse);
     void LearnSlots(const KeySlotMap& found);
+    // The first-contact record (AwaitFirstContact), settled; true when it named the current
+    // profile.
+    bool SettleFirstContact();
 
     DeviceSession& m_session;
     MouseFiles m_files;
@@ -212,6 +232,8 @@ private:
 
     protocol::InfoRecord m_info;
     bool m_infoValid = false;
+    bool m_mouseWasNew = false;
+    bool m_tookWholeBlock = false;
     Table m_keyTable{};
     bool m_keyTableRead = false;
     KeySlotMap m_slots{};

@@ -64,4 +64,34 @@ void TakeBackIntoProfile(profile::CMouseProfiledata& data, const SettingsBlock& 
     data.SetActiveDpiStage(block.activeStage);
 }
 
+void TakeWholeBlockIntoProfile(profile::CMouseProfiledata& data, const SettingsBlock& block,
+                               const profile::LightSetting& fromMouse, uint16_t sensorId) {
+    TakeBackIntoProfile(data, block, fromMouse);
+    profile::LightSetting light = data.GetLightSetting();
+    for (const profile::LightField& f : profile::kLightFields) {
+        if (f.blockOffset >= 0) {
+            light.*f.member = fromMouse.*f.member;
+        }
+    }
+    data.WriteLightSetting(light);
+    profile::MouseSystemSettings sys = data.GetSystemSettings();
+    sys.silentAltitude = block.liftOff;
+    data.WriteSystemSettings(sys);
+    std::vector<profile::DpiStage> stages;
+    for (const protocol::DpiStage& d : block.stages) {
+        profile::DpiStage s;
+        s.enabled = d.enabled ? 1 : 0;
+        s.separateXY = d.separateXY ? 1 : 0;
+        // The block keeps X in the sensor's form (twice the index on some sensors), Y as stored.
+        s.dpiX = protocol::DpiStage::IndexOf(sensorId, d.x);
+        s.dpiY = d.y;
+        s.red = d.red;
+        s.green = d.green;
+        s.blue = d.blue;
+        stages.push_back(s);
+    }
+    data.WriteDpiStages(stages);
+    data.SetActiveDpiStage(block.activeStage);
+}
+
 }  // namespace q840::session

@@ -34,4 +34,12 @@ profile::LightSetting LightFromBlock(const protocol::SettingsBlock& block,
 void TakeBackIntoProfile(profile::CMouseProfiledata& data, const protocol::SettingsBlock& block,
                          const profile::LightSetting& fromMouse);
 
+// Takes the whole block into the profile: what TakeBackIntoProfile takes, and the rest of the light
+// record (`fromMouse` whole), lift-off and the seven DPI stages (on/off, separate X and Y, both
+// values in the form of `sensorId`, colour). For a profile that is to become what a mouse set up
+// elsewhere already holds. Nothing is saved.
+void TakeWholeBlockIntoProfile(profile::CMouseProfiledata& data,
+                               const protocol::SettingsBlock& block,
+                               const profile::LightSetting& fromMouse, uint16_t sensorId);
+
 }  // namespace q840::session

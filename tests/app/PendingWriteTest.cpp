@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QComboBox>
 #include <QSlider>
 #include <QThread>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "core/sim/DemoDevices.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
 using namespace q840;
@@ -175,6 +177,46 @@ TEST_F(PendingWriteTest, AWriteTheMouseDroppedShowsTheNoticeWithItsReasonAndStay
     EXPECT_FALSE(Page()->HasPendingWrites());
     EXPECT_TRUE(notice->isHidden());
     EXPECT_EQ(notice->toolTip(), plainTip);
+}
+
+// A mouse set up on another computer meets the window with a new data folder: the first profile
+// takes the mouse's settings, and the first change changes only what was changed.
+class FirstContactTest : public PendingWriteTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.IsValid());
+        if (const char* old = std::getenv("Q840_USER_DATA_DIR")) {
+            m_oldFolder = old;
+        }
+        setenv("Q840_USER_DATA_DIR", m_folder.path().c_str(), 1);
+        PendingWriteTest::SetUp();
+    }
+    void TearDown() override {
+        PendingWriteTest::TearDown();
+        setenv("Q840_USER_DATA_DIR", m_oldFolder.c_str(), 1);
+    }
+    q840::test::TempDir m_folder{"q840-first-contact"};
+    std::string m_oldFolder;
+};
+
+TEST_F(FirstContactTest, AMouseSetUpElsewhereKeepsItsStagesWhenTheFirstChangeIsMade) {
+    auto info = m_mouse->Info();
+    info[7] = 3;
+    m_mouse->SetInfo(info);
+    auto area = m_mouse->Settings();
+    area[kStage2X] = 30;
+    area[kStage2X + 2] = 30;
+    m_mouse->SetSettings(area);
+    m_bus->Plug(m_cable);
+    ASSERT_TRUE(WaitFor([&] { return MouseRead(); }));
+    EXPECT_EQ(StoredStage2X(), 30);
+
+    auto* debounce = Page()->findChild<QComboBox*>("Anti_Shake_combo_timeSelect");
+    ASSERT_NE(debounce, nullptr);
+    debounce->setCurrentIndex(3);
+    m_wnd->PaintManager().SendNotify(debounce, ui::notify::kItemSelect, 3);
+    EXPECT_EQ(m_mouse->Settings()[81], 3) << "the change reached the mouse";
+    EXPECT_EQ(m_mouse->Settings()[kStage2X], 30) << "and nothing it was not asked to change";
 }
 
 }  // namespace

@@ -197,6 +197,61 @@ TEST_F(CtlSetTest, WhatTheMouseChangedByItselfStaysUnlessTheProfileHasAChangeItN
     EXPECT_FALSE(SettingsPending());
 }
 
+// A mouse set up elsewhere (state 3) met with a new data folder: the first profile becomes what
+// the mouse holds, so one change changes one value; a new mouse (state 0) keeps the factory profile,
+// and every value the write changes beyond the one asked for is named.
+TEST_F(CtlSetTest, TheFirstProfileOfAMouseSetUpElsewhereTakesItsSettings) {
+    auto bus = Plug(true);
+    auto info = bus->Mouse()->Info();
+    info[7] = 3;
+    bus->Mouse()->SetInfo(info);
+    // Its own stages: stage 2 at another DPI, stage 6 on, stages 5 and 6 in each other's colours,
+    // a light of its own.
+    auto area = bus->Mouse()->Settings();
+    SettingsBlock own = SettingsBlock::Decode(area.data(), SettingsBlock::kSize);
+    own.stages[1].x = own.stages[1].y = 30;
+    own.stages[5].enabled = true;
+    own.stages[5].x = own.stages[5].y = 40;
+    std::swap(own.stages[4].red, own.stages[5].red);
+    own.light.brightness = 1;
+    own.light.direction = 1;
+    own.liftOff = 1;
+    const auto ownBytes = own.Encode();
+    std::copy(ownBytes.begin(), ownBytes.end(), area.begin());
+    bus->Mouse()->SetSettings(area);
+
+    CtlRun r = Ctl({"set", "debounce", "8"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_FALSE(Contains(r.out, "also changed")) << r.out;
+    SettingsBlock held = MouseBlock(*bus);
+    own.keyDebounce = 3;
+    const auto expected = own.Encode();
+    const auto heldBytes = held.Encode();
+    for (size_t i = 1; i < SettingsBlock::kSize; ++i) {
+        EXPECT_EQ(+expected[i], +heldBytes[i]) << "byte " << i;
+    }
+    const profile::CMouseProfiledata data = Profile();
+    ASSERT_EQ(7u, data.GetDpiStages().size());
+    EXPECT_EQ(30, +data.GetDpiStages()[1].dpiX);
+    EXPECT_EQ(1, +data.GetDpiStages()[5].enabled);
+    EXPECT_EQ(1, +data.GetLightSetting().direction);
+    EXPECT_EQ(1, +data.GetSystemSettings().silentAltitude);
+    // Settled: the next command does not take the mouse's values over the profile again.
+    EXPECT_FALSE(fs::exists(user / "mouse" / "FirstContact.json"));
+
+    // A new mouse with a new data folder: the factory profile stays and goes to the mouse with the
+    // first change, and the command names what it changed beyond the debounce time.
+    fs::remove_all(user);
+    bus = Plug(true);
+    r = Ctl({"set", "debounce", "8"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_TRUE(Contains(r.out, "also changed on the mouse, as the profile holds it: DPI stage 2"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "key debounce: 8 ms (was")) << r.out;
+    EXPECT_EQ(3, +bus->Mouse()->Info()[7]);
+    EXPECT_EQ(Profile().GetDpiStages()[1].dpiX, MouseBlock(*bus).stages[1].x);
+}
+
 TEST_F(CtlSetTest, AMouseThatDropsTheWriteIsAnErrorWithBothValues) {
     auto bus = Plug(false);
     Link(*bus, false)->InjectLostWrites(-1);
