@@ -64,6 +64,16 @@ bool PendingWrites::Clear(PendingArea area) {
     return true;
 }
 
+bool PendingWrites::SetMarks(uint8_t marks) {
+    marks &= uint8_t((1u << kAreaKeys.size()) - 1);
+    if (marks == m_marks) {
+        return false;
+    }
+    m_marks = marks;
+    Store();
+    return true;
+}
+
 void PendingWrites::Store() const {
     if (m_file.empty()) {
         return;

@@ -45,6 +45,10 @@ public:
     // when the marks change; true when they changed.
     bool Mark(PendingArea area);
     bool Clear(PendingArea area);
+    // All marks at once, bit (1 << area) an area, with one write of the mark file; true when they
+    // changed.
+    uint8_t Marks() const { return m_marks; }
+    bool SetMarks(uint8_t marks);
 
 private:
     static uint8_t Bit(PendingArea area) { return uint8_t(1u << unsigned(area)); }

@@ -372,9 +372,19 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
         result.muted = true;
         return result;
     }
+    // Write-ahead: every area about to go is marked pending (on disk) before anything is sent,
+    // and its mark goes only once the mouse holds it. A program killed between the profile's save
+    // and the mouse's answer leaves the area pending, so the next arrival writes the profile's
+    // values instead of reading the mouse's old ones back over them.
+    const uint8_t marksBefore = m_pending.Marks();
+    uint8_t marks = marksBefore;
+    m_pending.SetMarks(marksBefore | wanted);
+    auto mark = [&](Area a, bool pending) {
+        marks = pending ? uint8_t(marks | Bit(a)) : uint8_t(marks & ~Bit(a));
+    };
     auto note = [&](Area a, bool ok) {
         (ok ? result.written : result.failed).push_back(a);
-        SetPending(a, !ok);
+        mark(a, !ok);
     };
     auto want = [&](Area a) { return (wanted & Bit(a)) != 0; };
 
@@ -391,7 +401,7 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
                 break;
             case MacroAreaOutcome::NothingToSend:
                 // No key plays a macro: the mouse may keep whatever area it has.
-                SetPending(Area::MacroArea, false);
+                mark(Area::MacroArea, false);
                 break;
             case MacroAreaOutcome::NotTaken:
                 note(Area::MacroArea, false);
@@ -401,7 +411,7 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
             case MacroAreaOutcome::Refused:
                 // Refused before anything was sent: the profile keeps the macros, the mouse its
                 // area, and the change stays pending until the macros fit.
-                SetPending(Area::MacroArea, true);
+                mark(Area::MacroArea, true);
                 macrosOnMouse = false;
                 break;
         }
@@ -419,15 +429,33 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
             note(Area::KeyTable, false);
         }
     } else if (refused && options.keepKeysOnRefusal) {
-        SetPending(Area::KeyTable, true);
+        mark(Area::KeyTable, true);
     } else if (want(Area::KeyTable) || refused) {
         note(Area::KeyTable, CommitKeyTable(macrosOnMouse));
         if (refused) {
             // The table the mouse holds is not the profile's: its macro keys are still to come.
-            SetPending(Area::KeyTable, true);
+            mark(Area::KeyTable, true);
         }
     }
+    SettleMarks(marksBefore, marks);
     return result;
+}
+
+void MouseDevice::SettleMarks(uint8_t before, uint8_t after) {
+    m_pending.SetMarks(after);
+    bool changed = false;
+    for (Area a : {Area::Settings, Area::MacroArea, Area::ShootArea, Area::KeyTable}) {
+        const bool was = (before & Bit(a)) != 0;
+        const bool is = (after & Bit(a)) != 0;
+        if (was != is) {
+            DebugLine(is ? "write %d pending until the mouse is back" : "pending write %d done",
+                      int(a));
+            changed = true;
+        }
+    }
+    if (changed && m_pendingObserver) {
+        m_pendingObserver();
+    }
 }
 
 bool MouseDevice::CommitSettings(uint8_t value, CommitResult& result) {

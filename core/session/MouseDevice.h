@@ -210,6 +210,9 @@ private:
     static uint8_t Bit(Area a) { return uint8_t(1u << unsigned(a)); }
     bool Wanted(Area a) const { return IsMarked(a) || m_pending.Has(a); }
     void SetPending(Area area, bool pending);
+    // The marks a commit ends with (on disk), with a debug line for each area whose mark changed
+    // from `before` and one call of the observer.
+    void SettleMarks(uint8_t before, uint8_t after);
     bool RefreshMacroCapacity();
     // Each step of a commit; true when the mouse took the area whole.
     bool CommitSettings(uint8_t value, CommitResult& result);

@@ -173,6 +173,12 @@ void VirtualHidDevice::ClearFaults() {
     m_scriptedReplies.clear();
 }
 
+void VirtualHidDevice::SetCommandObserver(CommandObserver observer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commandObserver =
+        observer ? std::make_shared<CommandObserver>(std::move(observer)) : nullptr;
+}
+
 void VirtualHidDevice::SetTranscript(std::shared_ptr<Transcript> transcript,
                                      std::string pathSuffix) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -284,6 +290,7 @@ hid::HidIoStatus VirtualHidDevice::Write(size_t collectionIndex, ConnectionState
     uint8_t statusByte = 0;
     int latency = 0;
     std::optional<std::vector<uint8_t>> scripted;
+    std::shared_ptr<CommandObserver> observer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_plugged) {
@@ -291,6 +298,7 @@ hid::HidIoStatus VirtualHidDevice::Write(size_t collectionIndex, ConnectionState
         }
         transcript = m_transcript;
         if (collection.layout.role == CollectionRole::Command) {
+            observer = m_commandObserver;
             stall = TakeFault(m_writeTimeouts);
             if (!stall) {
                 noReply = TakeFault(m_noReply);
@@ -315,6 +323,9 @@ hid::HidIoStatus VirtualHidDevice::Write(size_t collectionIndex, ConnectionState
     if (transcript) {
         transcript->Record(Direction::HostToDevice, ReportKind::Command, m_channel,
                            PathOf(collectionIndex), buffer, length);
+    }
+    if (observer) {
+        (*observer)(buffer, length);
     }
     if (transferred) {
         *transferred = length;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,10 @@ public:
     void SendEvent(uint16_t code);
 
     void SetTranscript(std::shared_ptr<Transcript> transcript, std::string pathSuffix);
+    // Called with each command report as it reaches the device, before it is acted on (tests:
+    // what the program has on disk at the moment a write goes over the wire). Empty: none.
+    using CommandObserver = std::function<void(const uint8_t* bytes, size_t length)>;
+    void SetCommandObserver(CommandObserver observer);
     std::string PathOf(size_t collectionIndex) const;
 
     // Connection side.
@@ -121,6 +126,7 @@ private:
     bool m_plugged = false;
     std::vector<std::vector<std::weak_ptr<ConnectionState>>> m_connections;  // per collection
     std::shared_ptr<Transcript> m_transcript;
+    std::shared_ptr<CommandObserver> m_commandObserver;
     std::string m_pathSuffix;  // tells identical devices apart: "#1", "#2", ...
     int m_noReply = 0;
     int m_wrongEcho = 0;

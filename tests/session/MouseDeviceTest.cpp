@@ -195,6 +195,65 @@ TEST_F(MouseModel, ACommitInFixedOrderAndAWriteTheMouseDroppedStaysPending) {
     EXPECT_FALSE(run.model.Pending().Any());
 }
 
+// Killed while a change goes to the mouse: the profile already holds it, and the mark on disk
+// says the mouse may not, so the next run writes it instead of reading the old value back.
+TEST_F(MouseModel, AnAreaIsMarkedPendingOnDiskBeforeItGoesToTheMouse) {
+    const fs::path marks = profile::PendingWrites::MarkFileOf(dir / "Profile1.Json");
+    const fs::path killed = dir / "killed";
+    const auto mouseBefore = bus->Mouse()->Settings();
+    std::vector<std::string> onDiskWhileSent;
+    bus->Find(sim::kCableChannel)
+        ->SetCommandObserver([&](const uint8_t* bytes, size_t length) {
+            if (length < 4 || (bytes[3] != 0x06 && bytes[3] != 0x09)) {
+                return;
+            }
+            profile::PendingWrites seen;
+            seen.Load(dir / "Profile1.Json");
+            // The first report of each write (a block goes in several).
+            const std::string entry =
+                std::to_string(bytes[3]) + ":" + std::to_string(seen.Marks());
+            if (onDiskWhileSent.empty() || onDiskWhileSent.back() != entry) {
+                onDiskWhileSent.push_back(entry);
+            }
+            // What a kill at the settings write leaves behind.
+            if (bytes[3] == 0x06 && !fs::exists(killed)) {
+                fs::create_directories(killed);
+                fs::copy_file(dir / "Profile1.Json", killed / "Profile1.Json");
+                fs::copy_file(marks, profile::PendingWrites::MarkFileOf(killed / "Profile1.Json"));
+            }
+        });
+    {
+        Program run(dir.path());
+        ASSERT_EQ(run.model.Identify(), 1);
+        auto stages = run.model.Profile().GetDpiStages();
+        stages[1].dpiX = stages[1].dpiY = 20;
+        run.model.Profile().WriteDpiStages(stages);
+        run.model.Mark(PendingArea::Settings);
+        SetKey(run.model, 2, protocol::kMouseKeyIdentification[3].Code());
+        ASSERT_TRUE(run.model.Commit().Ok());
+        EXPECT_FALSE(fs::exists(marks)) << "no mark left once the mouse holds both";
+    }
+    bus->Find(sim::kCableChannel)->SetCommandObserver(nullptr);
+    // Bits: settings 1, key table 2 and the macro area 4 that goes with keys; the marks of the
+    // areas the mouse took go at the end of the commit.
+    ASSERT_EQ(onDiskWhileSent.size(), 2u);
+    EXPECT_EQ(onDiskWhileSent[0], "6:7");
+    EXPECT_EQ(onDiskWhileSent[1], "9:7");
+
+    // The next run over what the kill left, with a mouse that never got the write.
+    ASSERT_TRUE(fs::exists(profile::PendingWrites::MarkFileOf(killed / "Profile1.Json")));
+    bus->Mouse()->SetSettings(mouseBefore);
+    Program next(killed);
+    ASSERT_EQ(next.model.Identify(), 1);
+    ASSERT_TRUE(next.model.Pending().Has(PendingArea::Settings));
+    ASSERT_EQ(next.model.ReadSettings({}, nullptr), 1);
+    EXPECT_EQ(+next.model.Profile().GetDpiStages()[1].dpiX, 20) << "not read back over";
+    CommitOptions pendingToo;
+    pendingToo.includePending = true;
+    EXPECT_TRUE(next.model.Commit(pendingToo).Wrote(PendingArea::Settings));
+    EXPECT_EQ(bus->Mouse()->Settings()[14 + 9 + 2], 20);
+}
+
 TEST_F(MouseModel, AKeyRemappedInOneRunIsChangedBackInTheNext) {
     const auto factoryTable = bus->Mouse()->KeyTable();
     {
