@@ -196,7 +196,7 @@ int CmdInfo(const Options& o, std::ostream& out, std::ostream& err) {
         return Fail(err, kExitNoDevice, why);
     }
     protocol::InfoRecord info;
-    const int result = ReadIdentity(c->Protocol(), &info);
+    const int result = c->session->PeekInfoRecord(info);
     if (result != protocol::kResultOk) {
         return Fail(err, kExitDeviceError,
                     "reading the information record failed: " + DescribeResult(result));
@@ -221,7 +221,7 @@ void PrintLines(const std::vector<ReadingLine>& lines, std::ostream& out) {
 int MouseSettings(const Options& o, Connection& c, std::ostream& out, std::ostream& err) {
     // The sensor turns the DPI indexes into numbers.
     protocol::InfoRecord info;
-    int result = ReadIdentity(c.Protocol(), &info);
+    int result = c.session->PeekInfoRecord(info);
     std::array<uint8_t, protocol::SettingsBlock::kSize> block{};
     if (result == protocol::kResultOk) {
         result = protocol::ReadCurrentSettingsBlock(c.Protocol(), block);

@@ -115,19 +115,6 @@ std::vector<Probe> ProbeAll(bool* enumerated) {
     return probes;
 }
 
-int ReadIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info) {
-    std::array<uint8_t, protocol::CDeviceProtocol::kInfoRecordSize> bytes{};
-    int result = protocol.Begin();
-    if (result == protocol::kResultOk) {
-        result = protocol.ReadInfo(bytes.data());
-        protocol.End();
-    }
-    if (result == protocol::kResultOk) {
-        *info = protocol::InfoRecord::Decode(bytes.data(), bytes.size());
-    }
-    return result;
-}
-
 int IdentifyMouse(session::MouseDevice& mouse, std::ostream& err, const std::string& nothingDone) {
     session::InfoResult found = session::InfoResult::NoAnswer;
     const int read = mouse.Identify(&found);
@@ -206,22 +193,6 @@ std::optional<Connection> Connect(const std::string& wantedKind, std::string* wh
     }
     *whyNot = reason;
     return std::nullopt;
-}
-
-int CheckMouseIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info,
-                       std::ostream& err, const std::string& nothingDone) {
-    const int identity = ReadIdentity(protocol, info);
-    if (identity != protocol::kResultOk) {
-        return Fail(err, kExitDeviceError,
-                    "reading the mouse's information record failed: " + DescribeResult(identity));
-    }
-    if (!info->IsValid()) {
-        return Fail(err, kExitDeviceError,
-                    "the mouse's information record is not one the program knows (signature " +
-                        Hex(info->signature, 4) + ", state " + std::to_string(info->state) +
-                        "): nothing was " + nothingDone);
-    }
-    return kExitOk;
 }
 
 }  // namespace q840::ctl

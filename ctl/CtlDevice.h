@@ -53,15 +53,6 @@ struct Connection {
     int DeviceTypeRow() const { return catalogue::DeviceTypeRowForInterfaceRow(row); }
 };
 
-// Begin, the information record and End, as the program opens a session; a device that does not
-// take Begin gets nothing more (every report sent to a mouse that stopped reading piles up in the
-// kernel). The result code of the step that failed, or kResultOk.
-int ReadIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info);
-// ReadIdentity, and the record one the program knows (the program leaves another mouse alone
-// too), before q840ctl changes anything: kExitOk, or the exit code after one line on `err` that
-// ends "nothing was " + `nothingDone`.
-int CheckMouseIdentity(protocol::CDeviceProtocol& protocol, protocol::InfoRecord* info,
-                       std::ostream& err, const std::string& nothingDone);
 // The mouse model's arrival (information record, key table, the slot of each key), before
 // q840ctl changes anything: kExitOk, or the exit code after one line on `err` that ends
 // "nothing was " + `nothingDone`.

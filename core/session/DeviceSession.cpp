@@ -210,6 +210,19 @@ InfoResult DeviceSession::ReadInfoRecord(protocol::InfoRecord& out) {
     return InfoResult::Valid;
 }
 
+int DeviceSession::PeekInfoRecord(protocol::InfoRecord& info) {
+    std::array<uint8_t, protocol::InfoRecord::kSize> bytes{};
+    int result = m_protocol.Begin();
+    if (result == protocol::kResultOk) {
+        result = m_protocol.ReadInfo(bytes.data());
+        m_protocol.End();
+    }
+    if (result == protocol::kResultOk) {
+        info = protocol::InfoRecord::Decode(bytes.data(), bytes.size());
+    }
+    return result;
+}
+
 int DeviceSession::ReadKeyTable(const protocol::InfoRecord& info,
                                 std::array<uint8_t, protocol::kKeyTableBufferSize>& table) {
     const size_t tableBytes = info.KeyTableBytes();

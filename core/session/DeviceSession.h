@@ -100,6 +100,12 @@ public:
     // that nothing reaches the mouse until the interface leaves. `info` receives the record (not on
     // NoAnswer); InfoRecord() keeps its bytes.
     InfoResult ReadInfoRecord(protocol::InfoRecord& info);
+    // Begin, the information record and End, changing nothing on the device or in the session
+    // (a new mouse stays new, an unknown record mutes nothing): for reading commands that only
+    // show what the device holds. A device that does not take Begin gets nothing more (every
+    // report sent to a mouse that stopped reading piles up in the kernel). The result code of the
+    // step that failed, or kResultOk; `info` is set only then.
+    int PeekInfoRecord(protocol::InfoRecord& info);
     // The last record read was that of a new mouse (state 0), marked initialised by that read.
     bool InfoWasNew() const { return m_infoWasNew; }
     // The key table of a valid record (its size from the record), then End. 1 when read whole.
