@@ -9,9 +9,11 @@
 //                   "profilelinkmame" (written "")
 //   "profileselect" index of the current profile
 //
-// Every operation that changes something writes the profile file first and the list last, and
-// takes back what it wrote when a later write fails, so a read-only or full disk leaves the list
-// and the files as they were; the in-memory list changes only with the list file. The widget of
+// An operation that changes the list and a profile file (new, copy, import, delete, rename, the
+// first profile) is one change of a ChangeJournal: a failed write takes back what was written,
+// and a crash is rolled back at the next start, so a read-only or full disk or a kill leaves the
+// list and the files as they were or all changed; the in-memory list changes only with the list
+// file. The widget of
 // the profile bar (CDeviceProfileUI) mirrors Entries() in its drop-down list.
 
 #include <json/value.h>
