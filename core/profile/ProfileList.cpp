@@ -312,16 +312,13 @@ ProfileResult ProfileList::Select(int index) {
     if (index < 0 || index >= Count()) {
         return ProfileResult::NothingToDo;
     }
-    const std::string id = m_entries[size_t(index)].id;
-    if (index != m_selected) {
-        if (!WriteList(m_entries, index)) {
-            // The profile is current for this run; the next start opens the previous one.
-            m_currentId = id;
-            return ProfileResult::WriteFailed;
-        }
-        m_selected = index;
+    if (index != m_selected && !WriteList(m_entries, index)) {
+        // A selection that is not stored is not made: the window, the control interface and
+        // q840ctl would go on in one profile while the list and the next start name another.
+        return ProfileResult::WriteFailed;
     }
-    m_currentId = id;
+    m_selected = index;
+    m_currentId = m_entries[size_t(index)].id;
     return ProfileResult::Done;
 }
 

@@ -111,7 +111,8 @@ public:
     // User folder + identifier + ".Json"; empty for an index out of the list.
     std::filesystem::path ProfileFilePath(int index) const;
 
-    // Makes the profile at index current and stores it as "profileselect".
+    // Makes the profile at index current and stores it as "profileselect"; when that cannot be
+    // stored (WriteFailed) the current profile stays as it was.
     ProfileResult Select(int index);
     // Appends a profile made from the factory profile. The current profile stays current.
     ProfileResult New();
