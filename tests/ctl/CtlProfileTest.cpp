@@ -264,7 +264,7 @@ TEST_F(CtlProfileTest, ASwitchWhoseSelectionCannotBeStoredChangesNothing) {
 // written) is rolled back by the next command, a reading one too: the import did not happen, and
 // nothing of it is left in the folder.
 TEST_F(CtlProfileTest, TheNextCommandRollsBackAChangeACrashCutShort) {
-    auto bus = Plug(true);
+    // No mouse: the profile commands need none, and the child forked below runs no thread.
     ASSERT_EQ(kExitOk, Ctl({"profile", "list"}).code);
     const fs::path mouse = user / "mouse";
     const auto files = [&] {
