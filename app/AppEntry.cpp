@@ -28,6 +28,7 @@
 #include "core/base/RegisteredMessage.h"
 #include "core/base/SimulationFolder.h"
 #include "core/hid/HidBackend.h"
+#include "core/profile/ChangeJournal.h"
 #include "core/profile/JsonFileStore.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
@@ -387,10 +388,11 @@ int RunApplication(const StartOptions& options) {
         SetUserDataFolder(UserDataFolder() + kSimulationFolder);
     }
 
-    // What writes of earlier runs (or of q840ctl) that were killed half-way left behind. A
-    // screenshot run holds no lock: another copy may be writing, so it leaves them.
+    // What earlier runs (or q840ctl) killed half-way left behind: a change of several files is
+    // rolled back, temporary files are removed. A screenshot run holds no lock: another copy may
+    // be writing, so it leaves them.
     if (options.screenshotPath.isEmpty()) {
-        profile::RemoveStaleTemporaryFiles(UserDataFolder().toStdString());
+        profile::RecoverDataFolder(UserDataFolder().toStdString());
     }
 
     // 4. Skin, resource index and custom controls; then the messages for other programs.

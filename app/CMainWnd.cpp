@@ -767,7 +767,7 @@ void CMainWnd::InstallControlCommands() {
         OnPageWrite(page, result);
     };
     host.switchProfile = [this](pages::COrvenixUSBDevice& page, int index) {
-        m_profileCommands->SwitchPageProfile(page, index);
+        return m_profileCommands->SwitchPageProfile(page, index);
     };
     host.windowWaitsOnUser = [this] {
         return m_profileCommands && m_profileCommands->WaitingOnUser();

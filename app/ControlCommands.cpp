@@ -310,7 +310,11 @@ Answer ControlCommands::SwitchProfile(uint index) {
         return Error(control::kErrorDevice, kUnknownMouse);
     }
     const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
-    m_host.switchProfile(*page, int(index));
+    if (!m_host.switchProfile(*page, int(index))) {
+        return Error(control::kErrorDevice,
+                     "the profile list " + bar->List().ListFilePath().string() +
+                         " could not be written (read-only or full?): nothing was changed");
+    }
     const std::string name = bar->List().Entries()[index].name;
     if (page->HasPendingWrites()) {
         return Error(control::kErrorDevice,

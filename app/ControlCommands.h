@@ -30,8 +30,9 @@ public:
         std::function<int(pages::COrvenixUSBDevice&)> writeSettings;
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
-        // The window's profile switch on that page to the profile at `index`.
-        std::function<void(pages::COrvenixUSBDevice&, int index)> switchProfile;
+        // The window's profile switch on that page to the profile at `index`; false when the
+        // selection could not be stored (nothing changed).
+        std::function<bool(pages::COrvenixUSBDevice&, int index)> switchProfile;
         // A command of the window waits on the user (a question or a file dialog) and acts on
         // the profile it took when it started: nothing may change the profiles meanwhile.
         std::function<bool()> windowWaitsOnUser;

@@ -408,29 +408,29 @@ void MacroCommands::SaveMacro() {
     }
 }
 
-bool MacroCommands::RenumberProfiles(pages::COrvenixUSBDevice& page, int deleted) {
+std::vector<std::filesystem::path> MacroCommands::ProfileFiles(pages::COrvenixUSBDevice& page) {
+    std::vector<std::filesystem::path> files;
+    if (controls::CDeviceProfileUI* bar = page.GetProfileBar()) {
+        for (int i = 0; i < bar->GetProfileCount(); ++i) {
+            files.emplace_back(bar->GetProfileFilePath(i).toStdString());
+        }
+    }
+    if (profile::CBasicProfiledata* data = page.GetProfileData()) {
+        files.push_back(data->GetProfilePath());  // counted once when the list names it
+    }
+    return files;
+}
+
+bool MacroCommands::RenumberCurrentProfile(pages::COrvenixUSBDevice& page, int deleted) {
     profile::CBasicProfiledata* data = page.GetProfileData();
     if (data == nullptr) {
         return false;
-    }
-    // Every other profile of the page: its file is read, renumbered and written back.
-    if (controls::CDeviceProfileUI* bar = page.GetProfileBar()) {
-        const std::filesystem::path current = data->GetProfilePath();
-        for (int i = 0; i < bar->GetProfileCount(); ++i) {
-            const std::filesystem::path file = bar->GetProfileFilePath(i).toStdString();
-            if (file.empty() || file == current) {
-                continue;
-            }
-            if (!macro::RenumberMacroKeysInProfile(file, data->GetDeviceIndex(), deleted)) {
-                DebugLine("macro keys of %s not renumbered", file.string().c_str());
-            }
-        }
     }
     std::vector<profile::KeyAssignmentPair> pairs = data->GetKeyAssignments();
     if (!macro::RenumberMacroKeys(pairs, deleted)) {
         return false;
     }
-    // Saved by the commit that sends the renumbered keys.
+    // Its file holds them already; the commit that sends them saves the page's profile.
     data->WriteKeyAssignments(pairs);
     return true;
 }
@@ -453,16 +453,17 @@ void MacroCommands::DeleteMacro() {
         m_host.showMessage(QStringLiteral("message_text_2"), true, 1) != 1) {
         return;
     }
-    // The macro goes first: should its index not be written, no profile has been renumbered
-    // for a deletion that did not happen.
+    // The macro and the keys of every profile that play it or a later one go in one change:
+    // after a crash or a refused write they are all as they were, or all changed.
     macro::MacroResult result = macro::MacroResult::Done;
-    if (editor->DeleteMacro(&result) < 0) {
+    const int deviceIndex = data != nullptr ? data->GetDeviceIndex() : 0;
+    if (editor->DeleteMacro(&result, ProfileFiles(*page), deviceIndex) < 0) {
         if (result == macro::MacroResult::WriteFailed) {
             m_host.showMessage(QStringLiteral("macro_write_failed"), true, 0);
         }
         return;
     }
-    const bool currentChanged = RenumberProfiles(*page, number);
+    const bool currentChanged = RenumberCurrentProfile(*page, number);
     MacrosChanged(*page);
     if (currentChanged) {
         page->RefreshControls();

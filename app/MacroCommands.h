@@ -100,10 +100,11 @@ private:
     void MacrosChanged(pages::COrvenixUSBDevice& page);
     // The page's macros and keys go to the device again.
     void WriteToDevice(pages::COrvenixUSBDevice& page);
-    // Renumbers the macro keys of every profile of the page for the deletion of macro `n`; the
-    // current profile's keys are changed in the page (and saved). True when the current
-    // profile changed.
-    bool RenumberProfiles(pages::COrvenixUSBDevice& page, int deleted);
+    // The files of every profile of the page, the current one included.
+    static std::vector<std::filesystem::path> ProfileFiles(pages::COrvenixUSBDevice& page);
+    // Renumbers the current profile's macro keys in the page for the deletion of macro `n`, as
+    // the deletion did in its file. True when they changed.
+    bool RenumberCurrentProfile(pages::COrvenixUSBDevice& page, int deleted);
     // The message (or the change of the page's macro names) after a create or an import.
     void ReportResult(pages::COrvenixUSBDevice& page, macro::MacroResult result);
     QString Format(const char* key, int number) const;

@@ -167,22 +167,25 @@ void ProfileCommands::ApplyCurrentProfile(pages::COrvenixUSBDevice& page,
 void ProfileCommands::SwitchProfile() {
     pages::COrvenixUSBDevice* page = nullptr;
     controls::CDeviceProfileUI* bar = nullptr;
-    if (Current(&page, &bar) && bar->GetSelectedIndex() >= 0) {
-        SwitchPageProfile(*page, bar->GetSelectedIndex());
+    if (Current(&page, &bar) && bar->GetSelectedIndex() >= 0 &&
+        !SwitchPageProfile(*page, bar->GetSelectedIndex())) {
+        m_host.showMessage(QStringLiteral("profile_write_failed"), true, 0);
     }
 }
 
-void ProfileCommands::SwitchPageProfile(pages::COrvenixUSBDevice& page, int index) {
+bool ProfileCommands::SwitchPageProfile(pages::COrvenixUSBDevice& page, int index) {
     controls::CDeviceProfileUI* bar = page.GetProfileBar();
     if (bar == nullptr || index < 0 || index >= bar->GetProfileCount()) {
-        return;
+        return true;
     }
     bar->SelectProfile(index, false);
     if (bar->LastResult() == profile::ProfileResult::WriteFailed) {
-        // The switch itself works; only the next start would open the previous profile.
-        DebugLine("profile selection not stored");
+        // The page would save into one profile while the list names another.
+        DebugLine("profile selection not stored: no switch");
+        return false;
     }
     ApplyCurrentProfile(page, *bar);
+    return true;
 }
 
 void ProfileCommands::ReportRefusal(controls::CDeviceProfileUI& bar, int result) {

@@ -55,10 +55,13 @@ public:
     // or, without a current page or bar, nothing to do); false for the rows of other commands.
     bool Handle(ui::TNotifyUI& msg);
     // The switch after a selection: the bar makes its selected profile current and the page
-    // loads it and writes it to the device.
+    // loads it and writes it to the device. A selection the disk refused is said, and nothing
+    // changes.
     void SwitchProfile();
     // The same switch on `page`, to its profile at `index` (another program asked for it).
-    void SwitchPageProfile(pages::COrvenixUSBDevice& page, int index);
+    // False when the selection could not be stored: the profile stays current and the device
+    // gets nothing.
+    bool SwitchPageProfile(pages::COrvenixUSBDevice& page, int index);
     // Reports the result of a macro upload (0 done, -1 failed, a positive overflow); `capacity`
     // is the device's macro memory in units of 128 bytes.
     void ReportUpload(int result, int capacity);

@@ -149,6 +149,15 @@ void CDeviceProfileUI::SelectProfile(int index, bool notify) {
     }
     SetNameEditText(QString::fromStdString(m_list.Entries()[size_t(index)].name));
     m_last = m_list.Select(index);
+    const int current = m_list.StoredSelection();
+    if (m_last == profile::ProfileResult::WriteFailed && current != index) {
+        if (QComboBox* combo = Combo()) {
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(current);
+            combo->setProperty("dui_previndex", current);
+        }
+        SetNameEditText(QString::fromStdString(m_list.Entries()[size_t(current)].name));
+    }
 }
 
 int CDeviceProfileUI::GetSelectedIndex() const {

@@ -49,7 +49,8 @@ public:
     // written (the bar then works from memory), 1 otherwise.
     int InitProfileList();
     // Makes the profile at index current; with notify the drop-down list notifies "itemselect"
-    // as if the user had picked it.
+    // as if the user had picked it. When the selection cannot be stored (LastResult()
+    // WriteFailed) the current profile stays, and the drop-down list shows it again.
     void SelectProfile(int index, bool notify);
     int GetSelectedIndex() const;
     QString GetCurrentProfileId() const;

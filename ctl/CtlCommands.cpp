@@ -10,6 +10,7 @@
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/hid/HidBackend.h"
+#include "core/profile/ChangeJournal.h"
 #include "core/protocol/CDeviceProtocol.h"
 #include "core/protocol/SettingsRead.h"
 #include "core/protocol/codecs/InfoRecord.h"
@@ -459,8 +460,15 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
         }
     }
-    if (lock && lock->Taken() && !o.simulate) {
-        TidyUserFolder(DefaultUserDataFolder(), err);
+    // A change a crash cut short is rolled back before anything is read, by a reading command
+    // too, as long as the program is not running (it rolled back at its start and may be
+    // changing files now).
+    const std::string userFolder = UserFolderFor(o.simulate);
+    if (!lock && profile::HasInterruptedChanges(userFolder)) {
+        lock.emplace();
+    }
+    if (lock && lock->Taken()) {
+        TidyUserFolder(userFolder, err);
     }
     std::shared_ptr<sim::VirtualBus> bus;
     if (o.simulate) {

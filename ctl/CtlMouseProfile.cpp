@@ -7,6 +7,7 @@
 #include "core/base/SimulationFolder.h"
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/profile/ChangeJournal.h"
 #include "core/profile/UnreadableFile.h"
 
 namespace q840::ctl {
@@ -56,7 +57,10 @@ void TidyUserFolder(const std::string& userFolder, std::ostream& err) {
     if (userFolder.empty()) {
         return;
     }
-    profile::RemoveStaleTemporaryFiles(userFolder);
+    if (profile::RecoverDataFolder(userFolder) > 0) {
+        err << "q840ctl: a change of the stored profiles or macros that a crash cut short was "
+               "undone: they are as they were before it\n";
+    }
     const MouseFolders folders = MouseFoldersOf(userFolder);
     profile::ProfileList list;
     list.SetDeviceType(catalogue::kTypeMouse);

@@ -30,10 +30,12 @@ MouseFolders MouseFoldersOf(const std::string& userFolder);
 // The files of the mouse model from those folders.
 session::MouseFiles MouseFilesOf(const MouseFolders& folders);
 
-// Tidies the per-user data folder at the start of a command that holds the instance lock: the
-// temporary files of writes cut short by processes that no longer run are removed, and profile
-// files of the mouse that its list lost are taken back into it (ProfileList::
-// AdoptUnlistedProfiles), each named on `err`. Nothing is made where nothing is.
+// Tidies the per-user data folder at the start of a command that holds the instance lock: a
+// change of several files that a crash cut short is rolled back and the temporary files of writes
+// cut short by processes that no longer run are removed (profile::RecoverDataFolder, as the
+// program does at its start), and profile files of the mouse that its list lost are taken back
+// into it (ProfileList::AdoptUnlistedProfiles), each said on `err`. Nothing is made where nothing
+// is.
 void TidyUserFolder(const std::string& userFolder, std::ostream& err);
 
 // The mouse's profile list and one profile of it.

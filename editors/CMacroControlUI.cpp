@@ -283,7 +283,9 @@ macro::MacroResult CMacroControlUI::RenameMacro(QString* name, int* number) {
     return result;
 }
 
-int CMacroControlUI::DeleteMacro(macro::MacroResult* result) {
+int CMacroControlUI::DeleteMacro(macro::MacroResult* result,
+                                 const std::vector<std::filesystem::path>& profiles,
+                                 int deviceIndex) {
     const int selected = GetSelectedMacro();
     if (selected < 0) {
         if (result != nullptr) {
@@ -291,7 +293,7 @@ int CMacroControlUI::DeleteMacro(macro::MacroResult* result) {
         }
         return -1;
     }
-    const macro::MacroResult outcome = m_store.DeleteMacro(selected);
+    const macro::MacroResult outcome = m_store.DeleteMacro(selected, profiles, deviceIndex);
     if (result != nullptr) {
         *result = outcome;
     }

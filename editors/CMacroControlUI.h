@@ -68,9 +68,12 @@ public:
     macro::MacroResult ExportMacro(const QString& path) const;
     // Renames the selected macro to the text of "macro_edit_macroname" (cleared on success).
     macro::MacroResult RenameMacro(QString* name, int* number);
-    // Deletes the selected macro; the number it had, or -1 when none was selected. The first
-    // macro is selected afterwards, if any remains.
-    int DeleteMacro(macro::MacroResult* result = nullptr);
+    // Deletes the selected macro; the number it had, or -1 when none was selected or it could
+    // not be deleted. The macro keys of the profile files (device node `deviceIndex`) are
+    // renumbered in the same change (MacroStore::DeleteMacro). The first macro is selected
+    // afterwards, if any remains.
+    int DeleteMacro(macro::MacroResult* result = nullptr,
+                    const std::vector<std::filesystem::path>& profiles = {}, int deviceIndex = 0);
     // Saves the step rows into the selected macro's file: 0 saved, k > 0 too many steps by k
     // (nothing written), -1 no macro selected, -2 the file could not be written.
     int SaveMacroEvents();

@@ -18,6 +18,7 @@
 
 #include "core/base/DebugLine.h"
 #include "core/macro/BoundedRead.h"
+#include "core/profile/ChangeJournal.h"
 #include "core/profile/JsonAccess.h"
 
 namespace q840::macro {
@@ -242,18 +243,15 @@ MacroResult MacroStore::ImportMacro(const fs::path& file, std::string* name) {
     const std::vector<std::string> names = NamesOf(entries);
     MacroEntry entry{IsBlankName(base) ? DefaultMacroName(names) : ImportMacroName(base, names),
                      NewGuid(entries)};
-    // The file goes in first: an index entry never names a macro file that is not there.
+    // The file and the entry naming it, or neither.
     const fs::path copy = FileOf(entry.guid);
-    if (m_store.WriteFileBytes(copy, bytes) != 0) {
-        return MacroResult::WriteFailed;
-    }
     Json::Value element(Json::objectValue);
     element["MacroName"] = entry.name;
     element["Guid"] = entry.guid;
     root["MacroInfo"].append(element);
-    if (!WriteIndex(root)) {
-        std::error_code ec;
-        fs::remove(copy, ec);
+    profile::ChangeJournal change(m_folder);
+    if (!change.Begin("import macro", {copy, IndexFilePath()}) ||
+        m_store.WriteFileBytes(copy, bytes) != 0 || !WriteIndex(root) || !change.Finish()) {
         return MacroResult::WriteFailed;
     }
     entries.push_back(entry);
@@ -302,7 +300,8 @@ MacroResult MacroStore::RenameMacro(int number, const std::string& name) {
     return MacroResult::Done;
 }
 
-MacroResult MacroStore::DeleteMacro(int number) {
+MacroResult MacroStore::DeleteMacro(int number, const std::vector<fs::path>& profiles,
+                                    int deviceIndex) {
     if (number < 0 || number >= Count()) {
         return MacroResult::NoSelection;
     }
@@ -316,20 +315,48 @@ MacroResult MacroStore::DeleteMacro(int number) {
     }
     Json::Value removed;
     root["MacroInfo"].removeIndex(Json::ArrayIndex(number), &removed);
-    // The index goes first: a macro file left behind by a failed removal is only wasted space,
-    // an index entry without its file would be a macro that lost its steps.
-    if (!WriteIndex(root)) {
-        return MacroResult::WriteFailed;
-    }
     const MacroEntry gone = entries[size_t(number)];
     entries.erase(entries.begin() + number);
+    // The new content of every profile that binds a key to this macro or a later one, first.
+    std::vector<std::pair<fs::path, Json::Value>> renumbered;
+    for (const fs::path& file : profiles) {
+        JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
+        const Json::Value content = m_store.ReadJsonFile(file, &status);
+        Json::Value changed;
+        const bool listed = std::any_of(renumbered.begin(), renumbered.end(),
+                                        [&file](const auto& r) { return r.first == file; });
+        if (!listed && status == JsonFileStore::ReadStatus::Ok &&
+            RenumberMacroKeysInContent(content, deviceIndex, number, &changed)) {
+            renumbered.emplace_back(file, std::move(changed));
+        }
+    }
+    std::vector<fs::path> files = {IndexFilePath()};
     // Macros made in the same millisecond by earlier versions may share one file: it stays while
     // another macro uses it.
     const bool shared = std::any_of(entries.begin(), entries.end(),
                                     [&gone](const MacroEntry& e) { return e.guid == gone.guid; });
-    if (!gone.guid.empty() && !shared) {
-        std::error_code ec;
-        fs::remove(FileOf(gone.guid), ec);
+    const fs::path macroFile = gone.guid.empty() || shared ? fs::path() : FileOf(gone.guid);
+    if (!macroFile.empty()) {
+        files.push_back(macroFile);
+    }
+    for (const auto& [file, content] : renumbered) {
+        files.push_back(file);
+    }
+    // One change: a crash part-way must not leave keys that play the macro after the deleted
+    // one, or one past the end, in the profiles not yet renumbered.
+    profile::ChangeJournal change(m_folder);
+    if (!change.Begin("delete macro", files) || !WriteIndex(root) ||
+        (!macroFile.empty() && !change.Remove(macroFile))) {
+        return MacroResult::WriteFailed;
+    }
+    for (const auto& [file, content] : renumbered) {
+        if (m_store.WriteJsonFile(file, content) != 0) {
+            DebugLine("macro keys of %s not renumbered", file.string().c_str());
+            return MacroResult::WriteFailed;
+        }
+    }
+    if (!change.Finish()) {
+        return MacroResult::WriteFailed;
     }
     m_entries = std::move(entries);
     return MacroResult::Done;
@@ -417,18 +444,33 @@ bool RenumberMacroKeys(std::vector<profile::KeyAssignmentPair>& pairs, int delet
     return changed;
 }
 
-bool RenumberMacroKeysInProfile(const fs::path& file, int deviceIndex, int deleted) {
-    JsonFileStore store;
-    const Json::Value root = store.ReadJsonFile(file);
+bool RenumberMacroKeysInContent(const Json::Value& profile, int deviceIndex, int deleted,
+                                Json::Value* renumbered) {
     profile::CBasicProfiledata data;
     data.SetDeviceIndex(deviceIndex);
-    data.SetDeviceNode(json::Element(json::Member(root, "Device"), Json::ArrayIndex(deviceIndex)));
+    const auto node = Json::ArrayIndex(data.GetDeviceIndex());
+    data.SetDeviceNode(json::Element(json::Member(profile, "Device"), node));
     std::vector<profile::KeyAssignmentPair> pairs = data.ReadKeyAssignments();
     if (!RenumberMacroKeys(pairs, deleted)) {
-        return true;
+        return false;
     }
     data.WriteKeyAssignments(pairs);
-    return data.SaveNode(data.GetDeviceNode(), file);
+    *renumbered = profile;
+    json::ElementAt(json::ArrayMember(json::AsObject(*renumbered), "Device"), node) =
+        data.GetDeviceNode();
+    return true;
+}
+
+bool RenumberMacroKeysInProfile(const fs::path& file, int deviceIndex, int deleted) {
+    JsonFileStore store;
+    JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
+    const Json::Value root = store.ReadJsonFile(file, &status);
+    Json::Value renumbered;
+    if (status != JsonFileStore::ReadStatus::Ok ||
+        !RenumberMacroKeysInContent(root, deviceIndex, deleted, &renumbered)) {
+        return true;
+    }
+    return store.WriteJsonFile(file, renumbered) == 0;
 }
 
 bool UsesMacro(const std::vector<profile::KeyAssignmentPair>& pairs, int number) {

@@ -87,7 +87,12 @@ public:
     // Gives macro `number` the name as typed (not trimmed).
     MacroResult RenameMacro(int number, const std::string& name);
     // Removes macro `number` from the index and deletes its file; later macros move up by one.
-    MacroResult DeleteMacro(int number);
+    // The macro keys of the profile files (their device node `deviceIndex`) are renumbered for
+    // it (RenumberMacroKeys) in the same change: a crash or a failed write leaves the index, the
+    // macro file and every profile as they were, or all of them changed. Profile files must be
+    // in the macro folder; one that cannot be read is left as it is.
+    MacroResult DeleteMacro(int number, const std::vector<std::filesystem::path>& profiles = {},
+                            int deviceIndex = 0);
 
     // The steps of the macro file with that Guid, in order; empty when the Guid is not a safe
     // file stem or the file is missing, too large or not valid. Elements that are not steps are
@@ -133,8 +138,12 @@ private:
 // default function back, a key bound to a later macro moves down by one. Macro keys are those
 // whose current group is 0x70 or 0x71; param1 is the macro number. True when anything changed.
 bool RenumberMacroKeys(std::vector<profile::KeyAssignmentPair>& pairs, int deleted);
-// The same for the key assignments of a profile file (its device node `deviceIndex`); the file is
-// written only when something changed. False when it had to be written and could not be.
+// The same for the key assignments of a profile's content (its device node `deviceIndex`): true,
+// with the renumbered content in *renumbered, when anything changed.
+bool RenumberMacroKeysInContent(const Json::Value& profile, int deviceIndex, int deleted,
+                                Json::Value* renumbered);
+// The same for a profile file; the file is written only when something changed. False when it
+// had to be written and could not be.
 bool RenumberMacroKeysInProfile(const std::filesystem::path& file, int deviceIndex, int deleted);
 // Whether any key is bound to macro `number`.
 bool UsesMacro(const std::vector<profile::KeyAssignmentPair>& pairs, int number);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/base/DebugLine.h"
+#include "core/profile/ChangeJournal.h"
 #include "core/profile/JsonAccess.h"
 
 namespace q840::profile {
@@ -42,11 +43,6 @@ std::string Trimmed(std::string_view text) {
         --end;
     }
     return std::string(text.substr(begin, end - begin));
-}
-
-void RemoveQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove(path, error);
 }
 
 }  // namespace
@@ -191,11 +187,18 @@ bool ProfileList::MakeFirstProfile() {
     m_entries = {first};
     m_selected = 0;
     m_currentId = first.id;
-    if (writeProfile && m_store.WriteJsonFile(FileOf(first.id), content) != 0) {
+    if (!writeProfile) {
+        return WriteList(m_entries, m_selected);
+    }
+    // Both files or neither: a profile file without its list would be made again beside it.
+    ChangeJournal change(m_userFolder);
+    if (!change.Begin("first profile", {FileOf(first.id), ListFilePath()}) ||
+        m_store.WriteJsonFile(FileOf(first.id), content) != 0 ||
+        !WriteList(m_entries, m_selected) || !change.Finish()) {
         DebugLine("first profile could not be written: %s", FileOf(first.id).string().c_str());
         return false;
     }
-    return WriteList(m_entries, m_selected);
+    return true;
 }
 
 bool ProfileList::Init() {
@@ -311,16 +314,13 @@ ProfileResult ProfileList::Select(int index) {
     if (index < 0 || index >= Count()) {
         return ProfileResult::NothingToDo;
     }
-    const std::string id = m_entries[size_t(index)].id;
-    if (index != m_selected) {
-        if (!WriteList(m_entries, index)) {
-            // The profile is current for this run; the next start opens the previous one.
-            m_currentId = id;
-            return ProfileResult::WriteFailed;
-        }
-        m_selected = index;
+    if (index != m_selected && !WriteList(m_entries, index)) {
+        // A selection that is not stored is not made: the window, the control interface and
+        // q840ctl would go on in one profile while the list and the next start name another.
+        return ProfileResult::WriteFailed;
     }
-    m_currentId = id;
+    m_selected = index;
+    m_currentId = m_entries[size_t(index)].id;
     return ProfileResult::Done;
 }
 
@@ -336,14 +336,13 @@ ProfileResult ProfileList::Append(const std::string& name, Json::Value content) 
     content["profilename"] = entry.name;
     content["profileUUID"] = entry.id;
     const fs::path file = FileOf(entry.id);
-    if (m_store.WriteJsonFile(file, content) != 0) {
-        return ProfileResult::WriteFailed;
-    }
     std::vector<ProfileEntry> entries = m_entries;
     entries.push_back(entry);
-    if (!WriteList(entries, m_selected)) {
-        RemoveQuietly(file);
-        return ProfileResult::WriteFailed;
+    ChangeJournal change(m_userFolder);
+    if (!change.Begin("add profile", {file, ListFilePath()}) ||
+        m_store.WriteJsonFile(file, content) != 0 || !WriteList(entries, m_selected) ||
+        !change.Finish()) {
+        return ProfileResult::WriteFailed;  // the change is rolled back as it goes
     }
     m_entries = std::move(entries);
     return ProfileResult::Done;
@@ -416,7 +415,13 @@ ProfileResult ProfileList::Delete(int selected, int* newSelection) {
     const ProfileEntry gone = m_entries[size_t(selected)];
     std::vector<ProfileEntry> entries = m_entries;
     entries.erase(entries.begin() + selected);
-    if (!WriteList(entries, next)) {
+    // The identifier passed IsSafeFileStem when the list was read: the file is in the folder.
+    const fs::path file = FileOf(gone.id);
+    const fs::path marks = fs::path(file).replace_extension(".pending");
+    ChangeJournal change(m_userFolder);
+    if (!change.Begin("delete profile", {ListFilePath(), file, marks}) ||
+        !WriteList(entries, next) || !change.Remove(file) || !change.Remove(marks) ||
+        !change.Finish()) {
         return ProfileResult::WriteFailed;
     }
     m_entries = std::move(entries);
@@ -424,10 +429,6 @@ ProfileResult ProfileList::Delete(int selected, int* newSelection) {
     if (newSelection != nullptr) {
         *newSelection = next;
     }
-    // The identifier passed IsSafeFileStem when the list was read: the file is in the folder.
-    fs::path file = FileOf(gone.id);
-    RemoveQuietly(file);
-    RemoveQuietly(file.replace_extension(".pending"));
     return ProfileResult::Done;
 }
 
@@ -445,18 +446,23 @@ ProfileResult ProfileList::Rename(int selected, const std::string& name) {
     }
     std::vector<ProfileEntry> entries = m_entries;
     entries[size_t(selected)].name = name;
-    if (!WriteList(entries, m_selected)) {
-        return ProfileResult::WriteFailed;
-    }
     const fs::path file = ProfileFilePath(selected);
     JsonFileStore::ReadStatus status = JsonFileStore::ReadStatus::Missing;
     Json::Value content = m_store.ReadJsonFile(file, &status);
-    if (status == JsonFileStore::ReadStatus::Ok && content.isObject()) {
+    const bool named = status == JsonFileStore::ReadStatus::Ok && content.isObject();
+    ChangeJournal change(m_userFolder);
+    if (!change.Begin("rename profile", {ListFilePath(), file}) ||
+        !WriteList(entries, m_selected)) {
+        return ProfileResult::WriteFailed;
+    }
+    if (named) {
         content["profilename"] = name;
         if (m_store.WriteJsonFile(file, content) != 0) {
-            WriteList(m_entries, m_selected);
             return ProfileResult::WriteFailed;
         }
+    }
+    if (!change.Finish()) {
+        return ProfileResult::WriteFailed;
     }
     m_entries = std::move(entries);
     return ProfileResult::Done;

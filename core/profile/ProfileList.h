@@ -9,9 +9,11 @@
 //                   "profilelinkmame" (written "")
 //   "profileselect" index of the current profile
 //
-// Every operation that changes something writes the profile file first and the list last, and
-// takes back what it wrote when a later write fails, so a read-only or full disk leaves the list
-// and the files as they were; the in-memory list changes only with the list file. The widget of
+// An operation that changes the list and a profile file (new, copy, import, delete, rename, the
+// first profile) is one change of a ChangeJournal: a failed write takes back what was written,
+// and a crash is rolled back at the next start, so a read-only or full disk or a kill leaves the
+// list and the files as they were or all changed; the in-memory list changes only with the list
+// file. The widget of
 // the profile bar (CDeviceProfileUI) mirrors Entries() in its drop-down list.
 
 #include <json/value.h>
@@ -112,7 +114,8 @@ public:
     // User folder + identifier + ".Json"; empty for an index out of the list.
     std::filesystem::path ProfileFilePath(int index) const;
 
-    // Makes the profile at index current and stores it as "profileselect".
+    // Makes the profile at index current and stores it as "profileselect"; when that cannot be
+    // stored (WriteFailed) the current profile stays as it was.
     ProfileResult Select(int index);
     // Appends a profile made from the factory profile. The current profile stays current.
     ProfileResult New();

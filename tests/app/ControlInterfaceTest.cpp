@@ -322,6 +322,42 @@ TEST_F(ControlInterfaceTest, AClientGetsAnswersErrorsPropertiesAndSignals) {
     QDBusConnection::disconnectFromBus("watcher");
 }
 
+// A switch whose selection cannot be stored (a full or read-only disk) fails with the reason and
+// changes nothing: not the mouse, not the current profile, not the profile a later SetSettings
+// writes into and names. From the bus, and from q840ctl through the program alike.
+TEST_F(ControlInterfaceTest, ASwitchTheDiskRefusesFailsAndChangesNothing) {
+    AddSecondProfile();
+    const std::vector<uint8_t> before = MouseSettings();
+    const QString firstId = Page()->GetProfileFileName();
+    m_bus->GetTranscript()->Clear();
+    profile::JsonFileStore::SetBeforeRenameHook(
+        [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+    const QDBusMessage reply = Call("SwitchProfile", {uint(1)});
+    const CtlRun r = Ctl({"profile", "switch", "profile2"});
+    profile::JsonFileStore::SetBeforeRenameHook(nullptr);
+
+    EXPECT_EQ(QString::fromLatin1(control::kErrorDevice), reply.errorName());
+    EXPECT_TRUE(
+        reply.errorMessage().contains("could not be written (read-only or full?): "
+                                      "nothing was changed"))
+        << reply.errorMessage().toStdString();
+    EXPECT_EQ(ctl::kExitDeviceError, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.err.find("nothing was changed")) << r.err;
+    EXPECT_TRUE(CommandCodes().empty());
+    EXPECT_EQ(before, MouseSettings());
+    EXPECT_EQ(0, Bar()->GetSelectedIndex());
+    EXPECT_EQ(firstId, Page()->GetProfileFileName());
+    EXPECT_EQ(firstId, Bar()->GetCurrentProfileId());
+
+    // The next setting goes into the profile the list names, and names it.
+    const CtlRun set = Ctl({"set", "report-rate", "500"});
+    ASSERT_EQ(ctl::kExitOk, set.code) << set.err;
+    EXPECT_EQ("report rate: 500 Hz\nprofile: Profile1\n", set.out);
+    profile::CMouseProfiledata first;
+    first.LoadDeviceNode(Bar()->GetProfileFilePath(0).toStdString());
+    EXPECT_EQ(2, first.ReadSystemSettings().reportRate);
+}
+
 // A mouse that stops answering: each call that reads or writes it ends after the first command
 // that got no answer (its two tries), not after every step's time-outs in turn.
 TEST_F(ControlInterfaceTest, ACallOnAMouseThatDoesNotAnswerEndsAfterItsFirstUnansweredCommand) {

@@ -29,6 +29,7 @@
 #include "platform/ui/CResourceManager.h"
 #include "core/base/ControlInterface.h"
 #include "tests/app/MouseWindowFixture.h"
+#include "tests/profile/ProfileTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "windows/CColorSelectWnd.h"
@@ -107,6 +108,39 @@ TEST_F(ProfileCommandsTest, SwitchingProfilesWritesEachProfilesSettingsToTheMous
     ASSERT_TRUE(WaitFor([&] { return Page()->GetProfileFileName() == firstId; }));
     EXPECT_EQ(MouseSettings(), first);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+}
+
+// A switch whose selection the disk refuses is no switch: the window says so, the list shows the
+// profile that stays current, and the mouse gets nothing (the page would otherwise save into one
+// profile while the list and the next start name another).
+TEST_F(ProfileCommandsTest, ASwitchTheDiskRefusesIsSaidAndChangesNothing) {
+    Click("device_add_btn");
+    ASSERT_EQ(Names(), (QStringList{"Profile1", "profile2"}));
+    const QString firstId = Page()->GetProfileFileName();
+    const std::string listBytes = test::ReadBytes(Bar()->List().ListFilePath());
+    m_bus->GetTranscript()->Clear();
+    profile::JsonFileStore::SetBeforeRenameHook(
+        [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+    Combo()->setCurrentIndex(1);
+    m_wnd->Profiles().SwitchProfile();
+    profile::JsonFileStore::SetBeforeRenameHook(nullptr);
+
+    EXPECT_EQ(TakeMessage(), Text("profile_write_failed"));
+    EXPECT_EQ(Combo()->currentIndex(), 0);
+    EXPECT_EQ(Bar()->GetNameEditText(), "Profile1");
+    EXPECT_EQ(Bar()->GetCurrentProfileId(), firstId);
+    EXPECT_EQ(Page()->GetProfileFileName(), firstId);
+    EXPECT_EQ(test::ReadBytes(Bar()->List().ListFilePath()), listBytes);
+    for (const auto& e : m_bus->GetTranscript()->Commands()) {
+        EXPECT_TRUE(e.bytes.size() > 3 && e.bytes[3] == 0x1A) << "only battery reads";
+    }
+
+    // Once the disk takes it, the same switch goes through.
+    Combo()->setCurrentIndex(1);
+    m_wnd->Profiles().SwitchProfile();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+    EXPECT_NE(Page()->GetProfileFileName(), firstId);
+    EXPECT_EQ(Bar()->List().StoredSelection(), 1);
 }
 
 TEST_F(ProfileCommandsTest, RenameChecksTheNameInTheirOrderAndSaysWhatIsWrong) {

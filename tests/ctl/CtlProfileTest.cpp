@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +238,69 @@ TEST_F(CtlProfileTest, TheNextCommandTidiesWhatAKilledWriteLeft) {
     EXPECT_FALSE(fs::exists(leftover));
     const CtlRun listed = Ctl({"profile", "list"});
     EXPECT_NE(listed.out.find("lost"), std::string::npos) << listed.out;
+}
+
+// A switch on a disk that refuses the list: refused before the mouse gets anything.
+TEST_F(CtlProfileTest, ASwitchWhoseSelectionCannotBeStoredChangesNothing) {
+    auto bus = Plug(true);
+    const fs::path one = temp / "one.json";
+    std::ofstream(one) << R"({"profilename": "one", "profileUUID": "x", "Device": [{}]})";
+    ASSERT_EQ(kExitOk, Ctl({"profile", "import", one.string()}).code);
+    const auto settings = bus->Mouse()->Settings();
+    const auto keys = bus->Mouse()->KeyTable();
+    profile::JsonFileStore::SetBeforeRenameHook(
+        [](const fs::path&, const fs::path&) { return false; });
+    const CtlRun r = Ctl({"profile", "switch", "one"});
+    profile::JsonFileStore::SetBeforeRenameHook(nullptr);
+    EXPECT_EQ(kExitDeviceError, r.code);
+    EXPECT_TRUE(OneLine(r.err) && Contains(r.err, "could not be written: nothing was changed"))
+        << r.err;
+    EXPECT_EQ(settings, bus->Mouse()->Settings());
+    EXPECT_EQ(keys, bus->Mouse()->KeyTable());
+    EXPECT_TRUE(Contains(Ctl({"profile", "list"}).out, "* 1  Profile1")) << "selection kept";
+}
+
+// A change of several files that a crash cut short (a profile import killed before its list was
+// written) is rolled back by the next command, a reading one too: the import did not happen, and
+// nothing of it is left in the folder.
+TEST_F(CtlProfileTest, TheNextCommandRollsBackAChangeACrashCutShort) {
+    // No mouse: the profile commands need none, and the child forked below runs no thread.
+    ASSERT_EQ(kExitOk, Ctl({"profile", "list"}).code);
+    const fs::path mouse = user / "mouse";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(mouse)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = files();
+    const fs::path one = temp / "one.json";
+    std::ofstream(one) << R"({"profilename": "one", "profileUUID": "x"})";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed as it is about to put the list in place: the profile file is written.
+        profile::JsonFileStore::SetBeforeRenameHook([](const fs::path&, const fs::path& target) {
+            if (target.filename() == "ProfileList.ini") {
+                ::raise(SIGKILL);
+            }
+            return true;
+        });
+        Ctl({"profile", "import", one.string()});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(before, files());
+
+    const CtlRun r = Ctl({"profile", "list"});
+    EXPECT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("* 1  Profile1\n", r.out);
+    EXPECT_TRUE(Contains(r.err, "cut short was undone")) << r.err;
+    EXPECT_EQ(before, files());
 }
 
 TEST_F(CtlProfileTest, AMousePulledOutInTheMiddleOfASwitchEndsItAndLeavesWholeFiles) {

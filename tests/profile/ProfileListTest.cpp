@@ -382,7 +382,9 @@ TEST_F(ProfileListTest, AFailedWriteLeavesTheListAndTheFilesAsTheyWere) {
     EXPECT_EQ(list.Delete(1, &next), ProfileResult::WriteFailed);
     EXPECT_EQ(list.Rename(0, "other"), ProfileResult::WriteFailed);
     EXPECT_EQ(list.Reset(0), ProfileResult::WriteFailed);
+    const std::string current = list.CurrentId();
     EXPECT_EQ(list.Select(1), ProfileResult::WriteFailed);
+    EXPECT_EQ(list.CurrentId(), current) << "a selection not stored is not made";
     EXPECT_EQ(list.Export(0, dir / "out.json"), ProfileResult::WriteFailed);
     JsonFileStore::SetBeforeRenameHook(nullptr);
 
