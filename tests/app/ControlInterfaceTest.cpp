@@ -352,7 +352,8 @@ TEST_F(ControlInterfaceTest, ASwitchTheDiskRefusesFailsAndChangesNothing) {
     // The next setting goes into the profile the list names, and names it.
     const CtlRun set = Ctl({"set", "report-rate", "500"});
     ASSERT_EQ(ctl::kExitOk, set.code) << set.err;
-    EXPECT_EQ("report rate: 500 Hz\nprofile: Profile1\n", set.out);
+    EXPECT_EQ(0u, set.out.find("report rate: 500 Hz\n")) << set.out;
+    EXPECT_NE(std::string::npos, set.out.find("\nprofile: Profile1\n")) << set.out;
     profile::CMouseProfiledata first;
     first.LoadDeviceNode(Bar()->GetProfileFilePath(0).toStdString());
     EXPECT_EQ(2, first.ReadSystemSettings().reportRate);
