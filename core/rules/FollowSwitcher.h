@@ -27,8 +27,8 @@ struct FollowDevice {
 // What the last switch did, for the tray icon's tooltip.
 struct FollowSwitch {
     std::string deviceKey;
-    Rule rule;              // the rule that switched (IsOther(): any other application)
-    std::string front;      // the identifier of the application in front
+    Rule rule;          // the rule that switched (IsOther(): any other application)
+    std::string front;  // the identifier of the application in front
     bool operator==(const FollowSwitch&) const = default;
 };
 

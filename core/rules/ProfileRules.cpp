@@ -23,10 +23,8 @@ bool ValidApplication(std::string_view application) {
 
 bool SameApplication(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 void ProfileRules::SetFolder(const std::filesystem::path& deviceFolder) {
@@ -166,8 +164,9 @@ std::vector<Rule> ProfileRules::Follow(const std::vector<profile::ProfileEntry>&
     bool changed = false;
     // False when the rule's profile left the list; otherwise takes the profile's name.
     const auto follow = [&](Rule& rule) {
-        auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const profile::ProfileEntry& e) { return e.id == rule.profileId; });
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const profile::ProfileEntry& e) {
+            return e.id == rule.profileId;
+        });
         if (it == entries.end()) {
             dropped.push_back(rule);
             changed = true;

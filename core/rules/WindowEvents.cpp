@@ -123,7 +123,8 @@ std::string Quoted(std::string_view text) {
 
 std::string ScriptText(std::string_view busName, std::string_view objectPath) {
     std::string text;
-    text += "// Reports each activated window to the Q840-VEX program, which switches the mouse's\n";
+    text +=
+        "// Reports each activated window to the Q840-VEX program, which switches the mouse's\n";
     text += "// profile by the user's rules. Loaded and unloaded by the program itself.\n";
     text += "function q840Report(window) {\n";
     text += "    if (!window) {\n";
@@ -133,7 +134,8 @@ std::string ScriptText(std::string_view busName, std::string_view objectPath) {
     text += "    }\n";
     text += "    callDBus(" + Quoted(busName) + ", " + Quoted(objectPath) + ", " +
             Quoted(kCallbackInterface) + ", " + Quoted(kCallbackMethod) + ",\n";
-    text += "             String(window.resourceClass || \"\"), String(window.resourceName || \"\"),\n";
+    text +=
+        "             String(window.resourceClass || \"\"), String(window.resourceName || \"\"),\n";
     text += "             window.pid > 0 ? window.pid : 0);\n";
     text += "}\n";
     text += "if (workspace.windowActivated) {\n";

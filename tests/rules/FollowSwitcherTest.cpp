@@ -31,9 +31,7 @@ protected:
         ASSERT_EQ(RuleResult::Done, rules.Set("cs2", kFps));
         ASSERT_EQ(RuleResult::Done, rules.Set("dota2", kMoba));
         FollowSwitcher::Host host;
-        host.devices = [this] {
-            return std::vector<FollowDevice>{{"mouse", &rules, current}};
-        };
+        host.devices = [this] { return std::vector<FollowDevice>{{"mouse", &rules, current}}; };
         host.busy = [this] { return busy; };
         host.switchTo = [this](const std::string& device, const std::string& id) {
             writes.push_back(device + " " + id);

@@ -57,9 +57,8 @@ TEST_F(ProfileRulesTest, RulesAreStoredInTheirOrderAndReadBackAsWritten) {
     EXPECT_EQ(RuleResult::Done, rules.Set("*", kOffice));
     // The same application in another letter case changes its rule in place.
     EXPECT_EQ(RuleResult::Done, rules.Set("dota2", kFps));
-    const std::vector<Rule> expected = {{"steam_app_730", kFps.id, "FPS"},
-                                        {"dota2", kFps.id, "FPS"},
-                                        {"*", kOffice.id, "Office"}};
+    const std::vector<Rule> expected = {
+        {"steam_app_730", kFps.id, "FPS"}, {"dota2", kFps.id, "FPS"}, {"*", kOffice.id, "Office"}};
     EXPECT_EQ(rules.AllRules(), expected);
     EXPECT_EQ(Reloaded(), expected);
     EXPECT_EQ(FileText(),
