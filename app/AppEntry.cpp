@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,9 @@
 #include "platform/Paths.h"
 #include "platform/ipc/CBusLink.h"
 #include "platform/ipc/ControlEndpoint.h"
+#include "platform/activeapp/SourceFactory.h"
+#include "core/rules/SourceChoice.h"
+#include "core/base/ControlInterface.h"
 #include "platform/ipc/DesktopNotifications.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
@@ -440,6 +445,19 @@ int RunApplication(const StartOptions& options) {
     }
     // Other programs and q840ctl read and change the devices through the running program.
     ipc::ControlEndpoint* control = ipc::ControlEndpoint::Attach(bus, &mainWnd->Control());
+    // Profiles that follow the application in front: the desktop's source, chosen from the
+    // session's environment.
+    if (options.screenshotPath.isEmpty()) {
+        const rules::SourceChoice choice =
+            rules::ChooseSource([](const char* name) { return std::getenv(name); });
+        activeapp::BusSide side;
+        side.connectionName = bus.ConnectionName();
+        side.object = bus.ExportedObject();
+        side.busName = QString::fromLatin1(control::kBusName);
+        side.objectPath = QString::fromLatin1(control::kObjectPath);
+        side.scriptFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        mainWnd->Following().UseSource(activeapp::MakeSource(choice, side), choice);
+    }
     if (options.simulate) {
         updateStandIn =
             std::make_unique<UpdateStandIn>(mainWnd->GetHWND(), Messages().UWM_UPDATE_PROGRESS_MSG);

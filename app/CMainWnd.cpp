@@ -127,6 +127,7 @@ CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceSwitching>(*this)) {
         m_macroCommands->HandleHookMessage(msg, wParam, lParam);
     };
     InstallControlCommands();
+    InstallFollowing();
     m_launcher = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };
@@ -730,6 +731,9 @@ void CMainWnd::InstallProfileCommands() {
         return CMsgWnd::ShowMessage(this, QString(), text, m_uiScale, isKey ? 1 : 0, buttons);
     };
     host.languageText = [this](const QString& key) { return LanguageText(key); };
+    host.profilesChanged = [this](pages::COrvenixUSBDevice& page) {
+        m_following->ProfilesChanged(page);
+    };
     host.chooseFile = [this](bool save) {
         if (m_chooseProfileFile) {
             return m_chooseProfileFile(save);
@@ -772,7 +776,32 @@ void CMainWnd::InstallControlCommands() {
     host.windowWaitsOnUser = [this] {
         return m_profileCommands && m_profileCommands->WaitingOnUser();
     };
+    host.following = [this] { return m_following.get(); };
     m_controlCommands = std::make_unique<ControlCommands>(std::move(host));
+}
+
+void CMainWnd::InstallFollowing() {
+    ProfileFollowing::Host host;
+    host.openPages = [this] {
+        std::vector<pages::COrvenixUSBDevice*> open;
+        for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
+            if (page->CommandProtocol().IsOpen()) {
+                open.push_back(page);
+            }
+        }
+        return open;
+    };
+    host.switchProfile = [this](pages::COrvenixUSBDevice& page, int index) {
+        m_profileCommands->SwitchPageProfile(page, index);
+    };
+    host.busy = [this] { return m_profileCommands->WaitingOnUser(); };
+    host.switched = [this] { RefreshTrayStatus(); };
+    host.tell = [this](const QString& text) {
+        const ProfileCommands::UserWait wait(m_profileCommands->UserWaitCount());
+        CMsgWnd::ShowMessage(this, QString(), text, m_uiScale, 0, 0);
+    };
+    host.languageText = [this](const QString& key) { return LanguageText(key); };
+    m_following = std::make_unique<ProfileFollowing>(std::move(host));
 }
 
 void CMainWnd::InstallMacroCommands() {

@@ -17,6 +17,7 @@
 #include "app/MainThreads.h"
 #include "app/NotifyRouting.h"
 #include "app/ProfileCommands.h"
+#include "app/ProfileFollowing.h"
 #include "app/ProgramLink.h"
 #include "app/ShootCommands.h"
 #include "app/TrayStatus.h"
@@ -62,6 +63,8 @@ public:
     void OpenSettings(bool besideButton);
     // What the settings window is opened with: languages, scale, the update information list.
     CSetWnd::Options SettingsOptions(bool besideButton);
+    // The settings window's "Profiles by application" part over the current page's rules.
+    CSetWnd::Options::Follow FollowPart();
     // One entry per row of the device model table that has a version: a device's from the page
     // behind the selector entry at the same place, the program's from its package version.
     std::vector<windows::UpdateEntry> BuildUpdateEntries();
@@ -131,6 +134,9 @@ public:
     ProfileCommands& Profiles() { return *m_profileCommands; }
     // What other programs and q840ctl ask of the running program (the control interface).
     ControlCommands& Control() { return *m_controlCommands; }
+    // Profiles that follow the application in front: the rules, the desktop's source, the
+    // switcher.
+    ProfileFollowing& Following() { return *m_following; }
     // The macro file dialogs (open: save false); tests answer them instead of the user.
     void SetMacroFileChooser(FileChooser chooser) { m_chooseMacroFile = std::move(chooser); }
     MacroCommands& Macros() { return *m_macroCommands; }
@@ -261,6 +267,7 @@ private:
     void InstallKeyCommands();
     void InstallShootCommands();
     void InstallControlCommands();
+    void InstallFollowing();
     // The macro step menu at the cursor, or below `anchor`; one open at a time.
     void OpenMacroStepMenu(QWidget* anchor);
 
@@ -300,6 +307,7 @@ private:
     bool m_profileSaveFailed = false;
     std::unique_ptr<ProfileCommands> m_profileCommands;
     std::unique_ptr<ControlCommands> m_controlCommands;
+    std::unique_ptr<ProfileFollowing> m_following;
     int m_gameLightRestoreMs = 5000;
     QSize m_screenSize;
     int m_lightControl = 1;

@@ -16,6 +16,8 @@ class COrvenixMouseDevice;
 
 namespace q840 {
 
+class ProfileFollowing;
+
 // The program's side of the control interface: what other programs and q840ctl ask of the
 // running program, done with the code the window and q840ctl share (the settings of `set`
 // applied to the page's profile as the page stores them, the same block builder, the same
@@ -36,6 +38,8 @@ public:
         // A command of the window waits on the user (a question or a file dialog) and acts on
         // the profile it took when it started: nothing may change the profiles meanwhile.
         std::function<bool()> windowWaitsOnUser;
+        // The profiles by application (app/RuleCommands.cpp); null: none.
+        std::function<ProfileFollowing*()> following;
     };
 
     explicit ControlCommands(Host host) : m_host(std::move(host)) {}
@@ -47,6 +51,10 @@ public:
     Answer SetSettings(const QStringList& words) override;
     Answer ListProfiles(QStringList* names, int* current) override;
     Answer SwitchProfile(uint index) override;
+    // In app/RuleCommands.cpp.
+    Answer ListRules() override;
+    Answer AddRule(const QStringList& words) override;
+    Answer RemoveRule(const QStringList& words) override;
     State CurrentState() override;
 
 private:
@@ -59,6 +67,8 @@ private:
 
     // The busy answer while the window waits on the user; false when it does not.
     bool WindowBusy(Answer* answer) const;
+    // A rule change of AddRule or RemoveRule (add: true).
+    Answer ChangeRule(const QStringList& words, bool add);
 
     Host m_host;
     int m_battery = -1;

@@ -35,7 +35,13 @@ std::vector<TrayDevice> CMainWnd::CollectTrayDevices() const {
 
 void CMainWnd::RefreshTrayStatus() {
     const std::vector<TrayDevice> devices = CollectTrayDevices();
-    m_tray.SetToolTipText(m_trayStatus.ToolTip(QString::fromLatin1(kProductTitle), devices));
+    QString tip = m_trayStatus.ToolTip(QString::fromLatin1(kProductTitle), devices);
+    // The rule of the application in front that chose the current profile, when one did.
+    if (const QString rule = m_following ? m_following->ToolTipLine() : QString();
+        !rule.isEmpty()) {
+        tip += '\n' + rule;
+    }
+    m_tray.SetToolTipText(tip);
     for (const TrayDevice& low : m_trayStatus.TakeLowBattery(devices)) {
         if (m_desktopNotifier) {
             m_desktopNotifier(m_trayStatus.LowSummary(), m_trayStatus.LowBody(low));

@@ -243,6 +243,9 @@ void ProfileCommands::DeleteProfile() {
     // the file just deleted.
     bar->SelectProfile(next, false);
     ApplyCurrentProfile(*page, *bar);
+    if (m_host.profilesChanged) {
+        m_host.profilesChanged(*page);
+    }
 }
 
 void ProfileCommands::RenameProfile() {
@@ -272,6 +275,9 @@ void ProfileCommands::RenameProfile() {
             m_host.showMessage(QStringLiteral("message_text_25"), true, 0);
             break;
         case 1:
+            if (m_host.profilesChanged) {
+                m_host.profilesChanged(*page);
+            }
             break;
         default:
             m_host.showMessage(QStringLiteral("profile_write_failed"), true, 0);

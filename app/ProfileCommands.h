@@ -44,6 +44,9 @@ public:
         // The open (save false) or save (save true) dialog with the profile filter; empty when
         // the user cancelled.
         std::function<QString(bool save)> chooseFile;
+        // The page's profile list changed its names or lost a profile (a rename, a delete):
+        // what refers to profiles by identifier follows it. May be unset.
+        std::function<void(pages::COrvenixUSBDevice&)> profilesChanged;
     };
     static constexpr int kSwitchDelayMs = 400;
     // The file dialogs' filter.

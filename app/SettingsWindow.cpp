@@ -2,13 +2,16 @@
 // update information list, passing on the update process's progress, and the stand-in update
 // process of the simulated devices.
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "app/CMainWnd.h"
 #include "app/Language.h"
 #include "app/RegisteredMessages.h"
 #include "app/UpdateStandIn.h"
+#include "controls/CDeviceProfileUI.h"
 #include "core/base/DebugLine.h"
 #include "core/catalogue/Catalogue.h"
+#include "ctl/CtlRules.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "windows/CSetWnd.h"
@@ -75,6 +78,7 @@ CSetWnd::Options CMainWnd::SettingsOptions(bool besideButton) {
     options.entries = BuildUpdateEntries();
     options.progressMessage = Messages().UWM_UPDATE_PROGRESS_MSG;
     options.besideOwner = besideButton;
+    options.follow = [this] { return FollowPart(); };
     options.onUpdateRequested = [this](int rows) {
         if (m_updateStandIn != nullptr) {
             m_updateStandIn->Start(rows);
@@ -83,6 +87,72 @@ CSetWnd::Options CMainWnd::SettingsOptions(bool besideButton) {
         }
     };
     return options;
+}
+
+CSetWnd::Options::Follow CMainWnd::FollowPart() {
+    CSetWnd::Options::Follow part;
+    part.sourceText = m_following->SourceText();
+    // The rules of the device the window shows.
+    QPointer<pages::COrvenixUSBDevice> page = CurrentPage();
+    controls::CDeviceProfileUI* bar = page != nullptr ? page->GetProfileBar() : nullptr;
+    rules::ProfileRules* rules = page != nullptr ? m_following->RulesOf(*page) : nullptr;
+    if (bar == nullptr || rules == nullptr) {
+        return part;
+    }
+    const auto alive = [this, page] { return page != nullptr && CurrentPage() == page; };
+    part.ruleLines = [this, rules, alive] {
+        QStringList lines;
+        if (!alive()) {
+            return lines;
+        }
+        for (const rules::Rule& rule : rules->AllRules()) {
+            lines << LanguageText(QStringLiteral("follow_rule_row"))
+                         .arg(rule.IsOther() ? LanguageText(QStringLiteral("follow_other_apps"))
+                                             : QString::fromStdString(rule.application),
+                              QString::fromStdString(rule.profileName));
+        }
+        return lines;
+    };
+    part.ruleApplications = [rules, alive] {
+        QStringList names;
+        if (alive()) {
+            for (const rules::Rule& rule : rules->AllRules()) {
+                names << QString::fromStdString(rule.application);
+            }
+        }
+        return names;
+    };
+    part.applications = [this] { return m_following->SeenApplications(); };
+    part.profiles = [page, alive] {
+        QStringList names;
+        if (alive()) {
+            for (const std::string& name : page->GetProfileBar()->List().Names()) {
+                names << QString::fromStdString(name);
+            }
+        }
+        return names;
+    };
+    part.add = [this, rules, page, alive](const QString& application, int index) {
+        if (!alive() || m_profileCommands->WaitingOnUser()) {
+            return QString();
+        }
+        const profile::ProfileList& list = page->GetProfileBar()->List();
+        if (index < 0 || index >= list.Count()) {
+            return QString();
+        }
+        // By name: names are unique in a list, and a name wins over a number.
+        const ctl::RuleChange change = ctl::AddRule(
+            *rules, list, {application.toStdString(), list.Entries()[size_t(index)].name});
+        return change.done ? QString() : QString::fromStdString(change.text);
+    };
+    part.remove = [rules, alive](const QString& application) {
+        if (!alive()) {
+            return QString();
+        }
+        const ctl::RuleChange change = ctl::RemoveRule(*rules, {application.toStdString()});
+        return change.done ? QString() : QString::fromStdString(change.text);
+    };
+    return part;
 }
 
 void CMainWnd::OpenSettings(bool besideButton) {

@@ -23,6 +23,7 @@
 #include "ctl/CtlMouseProfile.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/CtlProfiles.h"
+#include "ctl/CtlRules.h"
 #include "ctl/CtlReadings.h"
 #include "ctl/CtlReport.h"
 #include "ctl/CtlSet.h"
@@ -373,6 +374,9 @@ int Dispatch(const Options& o, std::ostream& out, std::ostream& err) {
     if (command == "profile") {
         return CmdProfile(o, out, err);
     }
+    if (command == "rule") {
+        return CmdRule(o, out, err);
+    }
     return CmdSet(o, out, err);
 }
 
@@ -432,10 +436,10 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!IsCommand(command)) {
         return Fail(err, kExitUsage, "unknown command \"" + command + "\"" + kSeeHelp);
     }
-    if (o.json && !IsReadingCommand(command) && command != "profile") {
+    if (o.json && !IsReadingCommand(command) && command != "profile" && command != "rule") {
         return Fail(err, kExitUsage,
                     "--json goes with the reading commands: list, info, settings, battery, raw, "
-                    "profile list");
+                    "profile list, rule list");
     }
     if (o.raw && command != "settings") {
         return Fail(err, kExitUsage, "--raw goes with settings");
@@ -444,10 +448,13 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // no device and asks the program instead; otherwise it holds the lock itself, so that the
     // program cannot start talking to the mouse in the middle of a command. Simulated devices
     // are q840ctl's own, but the profiles it changes are the program's.
-    const bool writes = command == "set" || (command == "profile" && ProfileCommandWrites(o));
-    const bool opensDevice = command != "list" && command != "profile";
+    const bool writes = command == "set" || (command == "profile" && ProfileCommandWrites(o)) ||
+                        (command == "rule" && RuleCommandWrites(o));
+    const bool opensDevice = command != "list" && command != "profile" && command != "rule";
+    // The running program keeps the rules in memory and follows them: a list asks it too.
+    const bool asksProgram = command == "rule" && !o.simulate;
     std::optional<ProgramLock> lock;
-    if (writes || (opensDevice && !o.simulate)) {
+    if (writes || asksProgram || (opensDevice && !o.simulate)) {
         lock.emplace();
         if (lock->ProgramRunning()) {
             if (!o.simulate) {

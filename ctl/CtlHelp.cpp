@@ -20,7 +20,7 @@ struct CommandHelp {
 };
 
 // clang-format off
-constexpr std::array<CommandHelp, 9> kCommands = {{
+constexpr std::array<CommandHelp, 10> kCommands = {{
     {"list", "list", "every HID interface, and whether and why the program can use it",
      "Lists every HID interface with its numbers and the catalogue row it matches, or why not\n"
      "(\"permission denied on /dev/hidraw3\", \"not supported\", \"not one the program talks to\").\n"
@@ -38,6 +38,8 @@ constexpr std::array<CommandHelp, 9> kCommands = {{
     {"set", "set SETTING VALUE... [SETTING VALUE...]", "change settings of the mouse",
      nullptr, false},
     {"profile", "profile list|switch|export|import", "the mouse's named profiles",
+     nullptr, false},
+    {"rule", "rule list|add|remove", "the mouse's profiles by application",
      nullptr, false},
     {"raw", "raw CODE [ADDR LEN [BYTE...]]", "one command packet; the result and the reply in hex",
      "Sends one command packet (numbers in decimal or 0x hexadecimal; LEN and the bytes at most\n"
@@ -93,6 +95,28 @@ void PrintProfileHelp(std::ostream& out) {
            "           while the name is taken); a file that is not a profile is refused\n\n"
            "While the Q840-VEX program runs, switch goes through it (the window shows the\n"
            "profile at once); import is refused then: use the program's profile menu.\n";
+}
+
+void PrintRuleHelp(std::ostream& out) {
+    out << "usage: q840ctl rule list [--json]\n"
+           "       q840ctl rule add APPLICATION PROFILE\n"
+           "       q840ctl rule remove APPLICATION\n\n"
+           "The mouse's profiles by application: while the Q840-VEX program runs, the mouse takes\n"
+           "PROFILE when APPLICATION has stayed in front for half a second. APPLICATION is the\n"
+           "window's class (X11 WM_CLASS, a Wayland app_id, KWin's resource class), its instance\n"
+           "or its program's name, letter case aside; \"*\" stands for any other application\n"
+           "(without a rule for it, the profile stays as it is). PROFILE is a profile's name or\n"
+           "number, as for q840ctl profile. A rule follows its profile when it is renamed and\n"
+           "goes with it when it is deleted.\n\n"
+           "  list     the rules, and how the running program learns the application in front\n"
+           "  add      makes APPLICATION take PROFILE (replaces its rule when it has one)\n"
+           "  remove   removes the rule of APPLICATION\n\n"
+           "Examples:\n"
+           "  q840ctl rule add steam_app_730 FPS\n"
+           "  q840ctl rule add '*' Desktop\n"
+           "  q840ctl rule remove steam_app_730\n\n"
+           "While the program runs, q840ctl asks it to make the change (its settings window and\n"
+           "its following take it at once).\n";
 }
 
 void PrintEffects(std::ostream& out) {
@@ -157,6 +181,10 @@ bool PrintCommandHelp(const std::string& command, std::ostream& out) {
     }
     if (command == "profile") {
         PrintProfileHelp(out);
+        return true;
+    }
+    if (command == "rule") {
+        PrintRuleHelp(out);
         return true;
     }
     if (command == "help") {

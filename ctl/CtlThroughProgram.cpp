@@ -11,6 +11,7 @@
 #include "ctl/CtlMouseProfile.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/CtlReport.h"
+#include "ctl/CtlRules.h"
 
 namespace q840::ctl {
 
@@ -101,6 +102,37 @@ int SwitchProfile(BusClient& bus, const Options& o, std::ostream& out, std::ostr
     return kExitOk;
 }
 
+int Rule(BusClient& bus, const Options& o, std::ostream& out, std::ostream& err) {
+    const std::string sub = o.words.size() > 1 ? o.words[1] : "";
+    if (sub == "list") {
+        if (o.words.size() != 2) {
+            return Fail(err, kExitUsage, "rule list takes nothing more");
+        }
+        const BusClient::Reply reply =
+            bus.Call(control::kListRules, nullptr, std::nullopt, kProgramAnswerMs);
+        if (!reply.ok) {
+            return FailedCall(reply, err);
+        }
+        Json::Value report;
+        if (!ParseReport(reply, &report)) {
+            return Fail(err, kExitDeviceError, "the Q840-VEX program answered with no rules");
+        }
+        if (o.json) {
+            WriteJson(out, report);
+        } else {
+            PrintRulesReport(report, out);
+        }
+        return kExitOk;
+    }
+    if (sub != "add" && sub != "remove") {
+        return Fail(err, kExitUsage, "rule takes list, add or remove: see q840ctl help rule");
+    }
+    const std::vector<std::string> words(o.words.begin() + 2, o.words.end());
+    return Lines(bus.Call(sub == "add" ? control::kAddRule : control::kRemoveRule, &words,
+                          std::nullopt, kProgramAnswerMs),
+                 out, err);
+}
+
 }  // namespace
 
 int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
@@ -146,6 +178,9 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
     }
     if (command == "battery") {
         return Reading(bus, o, control::kReadBattery, out, err);
+    }
+    if (command == "rule") {
+        return Rule(bus, o, out, err);
     }
     if (command == "set") {
         const std::vector<std::string> words(o.words.begin() + 1, o.words.end());

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QStackedWidget>
 
 #include "core/base/DebugLine.h"
@@ -136,6 +138,7 @@ void CSetWnd::OnWindowInit() {
     SyncAutostart();
     SetStatus(kGettingInfo);
     FillRows();
+    FillFollow();
     ShowTickedButton();
     if (auto* tabs = qobject_cast<QStackedWidget*>(FindControl("get_update_tab_layout"))) {
         tabs->setCurrentIndex(0);
@@ -335,6 +338,108 @@ void CSetWnd::ConfirmUpdate() {
     }
 }
 
+void CSetWnd::FillFollow() {
+    m_hasFollow = static_cast<bool>(m_options.follow);
+    if (m_hasFollow) {
+        m_follow = m_options.follow();
+    }
+    ui::CResourceManager& resources = ui::CResourceManager::GetInstance();
+    const bool mouse = m_hasFollow && m_follow.profiles && !m_follow.profiles().isEmpty();
+    if (auto* source = qobject_cast<QLabel*>(FindControl("follow_source_text"))) {
+        source->setProperty("dui_rawtext", QVariant());
+        source->setTextFormat(Qt::PlainText);
+        source->setText(m_hasFollow ? m_follow.sourceText : QString());
+    }
+    auto* list = qobject_cast<QListWidget*>(FindControl("follow_rule_list"));
+    if (list != nullptr) {
+        list->clear();
+        const QStringList lines =
+            mouse && m_follow.ruleLines ? m_follow.ruleLines() : QStringList();
+        for (const QString& line : lines) {
+            list->addItem(line);
+        }
+        if (lines.isEmpty()) {
+            // An empty list says what to do.
+            auto* hint = new QListWidgetItem(
+                resources.Resolve(mouse ? QStringLiteral("follow_empty_text")
+                                        : QStringLiteral("follow_no_mouse_text")));
+            hint->setFlags(Qt::NoItemFlags);
+            list->addItem(hint);
+        }
+    }
+    if (auto* apps = qobject_cast<QComboBox*>(FindControl("follow_app_combo"))) {
+        apps->setEditable(true);
+        apps->clear();
+        apps->addItem(resources.Resolve(QStringLiteral("follow_other_apps")), QStringLiteral("*"));
+        for (const QString& app :
+             mouse&& m_follow.applications ? m_follow.applications() : QStringList()) {
+            apps->addItem(app, app);
+        }
+        apps->setCurrentIndex(-1);
+        if (apps->lineEdit() != nullptr) {
+            apps->lineEdit()->setPlaceholderText(
+                resources.Resolve(QStringLiteral("follow_app_hint")));
+        }
+        apps->setEnabled(mouse);
+    }
+    if (auto* profiles = qobject_cast<QComboBox*>(FindControl("follow_profile_combo"))) {
+        profiles->clear();
+        profiles->addItems(mouse ? m_follow.profiles() : QStringList());
+        profiles->setEnabled(mouse);
+    }
+    for (const char* name : {"follow_add_btn", "follow_remove_btn"}) {
+        if (QWidget* button = FindControl(name)) {
+            button->setEnabled(mouse);
+        }
+    }
+}
+
+void CSetWnd::AddRule() {
+    auto* apps = qobject_cast<QComboBox*>(FindControl("follow_app_combo"));
+    auto* profiles = qobject_cast<QComboBox*>(FindControl("follow_profile_combo"));
+    if (!m_hasFollow || !m_follow.add || apps == nullptr || profiles == nullptr) {
+        return;
+    }
+    // A picked row gives its identifier ("*" for any other application); typed text is the
+    // identifier itself.
+    const QString typed = apps->currentText().trimmed();
+    const int picked = apps->findText(apps->currentText());
+    const QString application = picked >= 0 ? apps->itemData(picked).toString() : typed;
+    if (application.isEmpty() || profiles->currentIndex() < 0) {
+        return;
+    }
+    const QString why = m_follow.add(application, profiles->currentIndex());
+    if (!why.isEmpty()) {
+        CMsgWnd::ShowMessage(this, QString(),
+                             ui::CResourceManager::GetInstance()
+                                 .Resolve(QStringLiteral("follow_rule_failed"))
+                                 .arg(why),
+                             m_pm.GetDPI(), 0, 0);
+    }
+    FillFollow();
+}
+
+void CSetWnd::RemoveRule() {
+    auto* list = qobject_cast<QListWidget*>(FindControl("follow_rule_list"));
+    if (!m_hasFollow || !m_follow.remove || !m_follow.ruleApplications || list == nullptr) {
+        return;
+    }
+    const QStringList applications = m_follow.ruleApplications();
+    const int row = list->currentRow();
+    if (row < 0 || row >= applications.size()) {
+        return;
+    }
+    const QString why = m_follow.remove(applications[row]);
+    if (!why.isEmpty()) {
+        CMsgWnd::ShowMessage(this, QString(),
+                             ui::CResourceManager::GetInstance()
+                                 .Resolve(QStringLiteral("follow_rule_failed"))
+                                 .arg(why),
+                             m_pm.GetDPI(), 0, 0);
+    }
+    FillFollow();
+}
+
 void CSetWnd::SyncAutostart() {
     if (auto* check = qobject_cast<QAbstractButton*>(FindControl("autostart_check"))) {
         check->setChecked(Autostart::IsEnabled());
@@ -381,6 +486,10 @@ void CSetWnd::OnClick(QWidget* sender) {
         ConfirmUpdate();
     } else if (Is(sender, "autostart_check")) {
         ToggleAutostart();
+    } else if (Is(sender, "follow_add_btn")) {
+        AddRule();
+    } else if (Is(sender, "follow_remove_btn")) {
+        RemoveRule();
     }
     // "menubtn" and "homepage_btn" do nothing.
 }

@@ -27,7 +27,7 @@ class CSetWnd : public ui::WindowImplBase, public windows::IScaledWindow {
     Q_OBJECT
 public:
     static constexpr int kWidth = 630;
-    static constexpr int kHeight = 500;
+    static constexpr int kHeight = 720;
     // Sent by the main window when the program ends: the window closes whatever its rows do.
     static constexpr WPARAM kForceClose = 1;
     // Private messages to the main window.
@@ -55,6 +55,22 @@ public:
         QString autostartProgram;
         // "update_OK_btn" queued this many rows for the update process.
         std::function<void(int rows)> onUpdateRequested;
+        // The "Profiles by application" part (the main window fills it; unset: the part says
+        // there is no mouse).
+        struct Follow {
+            QString sourceText;  // how the program learns the application in front
+            // The rules as shown, one line each, in order; the rule of any other application
+            // last (its identifier "*").
+            std::function<QStringList()> ruleLines;
+            std::function<QStringList()> ruleApplications;  // the same rules' identifiers
+            std::function<QStringList()> applications;      // to pick from
+            std::function<QStringList()> profiles;          // the mouse's, in list order
+            // Adds (or changes) the rule of `application` ("*": any other) to the profile at
+            // `index`; removes one. Empty when done, otherwise what went wrong.
+            std::function<QString(const QString& application, int index)> add;
+            std::function<QString(const QString& application)> remove;
+        };
+        std::function<Follow()> follow;
     };
 
     // Opens the window over owner and runs it modally, unless one is open (handle not null; then
@@ -106,6 +122,10 @@ private:
     void OnWindowInit();
     void FillLanguageCombo();
     void FillRows();
+    // The "Profiles by application" part, filled again after each change.
+    void FillFollow();
+    void AddRule();
+    void RemoveRule();
     void OnClick(QWidget* sender);
     void OnRowTicked();
     void ConfirmUpdate();
@@ -121,6 +141,8 @@ private:
     void Place(QWidget* owner);
 
     Options m_options;
+    Options::Follow m_follow;
+    bool m_hasFollow = false;
     std::vector<QPointer<windows::CUpdateInfoListItemUI>> m_rows;
     QString m_lastDate;
     int m_status = kGettingInfo;

@@ -18,6 +18,9 @@ inline constexpr char kReadBattery[] = "ReadBattery";    // -> s (JSON, as q840c
 inline constexpr char kSetSettings[] = "SetSettings";    // as words -> s (what was set)
 inline constexpr char kListProfiles[] = "ListProfiles";  // -> as names, i current
 inline constexpr char kSwitchProfile[] = "SwitchProfile";  // u index -> s name
+inline constexpr char kListRules[] = "ListRules";  // -> s (JSON, as q840ctl --json rule list)
+inline constexpr char kAddRule[] = "AddRule";      // as [application, profile] -> s
+inline constexpr char kRemoveRule[] = "RemoveRule";  // as [application] -> s
 
 // Errors: the caller's exit code in q840ctl terms.
 inline constexpr char kErrorUsage[] = "com.halvorn.Q840Vex.Error.InvalidArgs";  // 2
@@ -29,5 +32,7 @@ inline constexpr char kErrorBusy[] = "com.halvorn.Q840Vex.Error.Busy";          
 // setting takes at most four words, and no value is longer.
 inline constexpr int kMaxSetWords = 64;
 inline constexpr int kMaxWordBytes = 64;
+// A rule's application and profile: an application is named in at most 128 bytes.
+inline constexpr int kMaxRuleWordBytes = 256;
 
 }  // namespace q840::control

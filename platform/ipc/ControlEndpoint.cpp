@@ -126,6 +126,44 @@ QString ControlEndpoint::SwitchProfile(uint index, const QDBusMessage& message) 
     return Serve(message, "u", [&] { return m_handler->SwitchProfile(index); });
 }
 
+QString ControlEndpoint::ListRules(const QDBusMessage& message) {
+    return Serve(message, "", [this] { return m_handler->ListRules(); });
+}
+
+// A rule's words: at most an application and a profile, each no longer than a value of
+// SetSettings.
+bool ControlEndpoint::RefuseRuleWords(const QStringList& words, int count,
+                                      const QDBusMessage& message) {
+    const bool tooLong = std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return w.toUtf8().size() > control::kMaxRuleWordBytes;
+    });
+    if (words.size() == count && !tooLong) {
+        return false;
+    }
+    Reply(message, Latin1(control::kErrorUsage),
+          QStringLiteral("%1 takes %2 words of at most %3 bytes, as q840ctl rule %4")
+              .arg(message.member())
+              .arg(count)
+              .arg(control::kMaxRuleWordBytes)
+              .arg(count == 2 ? QStringLiteral("add APPLICATION PROFILE")
+                              : QStringLiteral("remove APPLICATION")));
+    return true;
+}
+
+QString ControlEndpoint::AddRule(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as") || RefuseRuleWords(words, 2, message)) {
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->AddRule(words); });
+}
+
+QString ControlEndpoint::RemoveRule(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as") || RefuseRuleWords(words, 1, message)) {
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->RemoveRule(words); });
+}
+
 void ControlEndpoint::Refresh() {
     if (m_handler == nullptr) {
         return;

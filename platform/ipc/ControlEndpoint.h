@@ -36,6 +36,11 @@ public:
     virtual Answer SetSettings(const QStringList& words) = 0;
     virtual Answer ListProfiles(QStringList* names, int* current) = 0;
     virtual Answer SwitchProfile(uint index) = 0;
+    // The mouse's profiles by application: the report of q840ctl rule list, and a change with
+    // the arguments of q840ctl rule add / remove.
+    virtual Answer ListRules() = 0;
+    virtual Answer AddRule(const QStringList& words) = 0;
+    virtual Answer RemoveRule(const QStringList& words) = 0;
     virtual State CurrentState() = 0;
 };
 
@@ -76,6 +81,9 @@ public Q_SLOTS:
     QString SetSettings(const QStringList& words, const QDBusMessage& message);
     QStringList ListProfiles(const QDBusMessage& message, int& current);
     QString SwitchProfile(uint index, const QDBusMessage& message);
+    QString ListRules(const QDBusMessage& message);
+    QString AddRule(const QStringList& words, const QDBusMessage& message);
+    QString RemoveRule(const QStringList& words, const QDBusMessage& message);
 
 Q_SIGNALS:
     void DeviceArrived(const QString& kind, const QString& path);
@@ -89,6 +97,8 @@ private:
     QString Serve(const QDBusMessage& message, const char* signature, Call call);
     // Answers a call whose arguments are not of `signature` with an error; true then.
     bool RefuseOtherSignature(const QDBusMessage& message, const char* signature);
+    // Answers a rule call whose words are not `count`, or too long, with an error; true then.
+    bool RefuseRuleWords(const QStringList& words, int count, const QDBusMessage& message);
     void Reply(const QDBusMessage& message, const QString& error, const QString& text);
 
     QString m_connectionName;

@@ -19,6 +19,7 @@
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/JsonFileStore.h"
 #include "ctl/CtlCommands.h"
+#include "core/rules/ProfileRules.h"
 #include "ipc/BusTestSupport.h"
 #include "platform/Paths.h"
 #include "platform/ipc/CBusLink.h"
@@ -387,6 +388,46 @@ TEST_F(ControlInterfaceTest, ACallOnAMouseThatDoesNotAnswerEndsAfterItsFirstUnan
         std::printf("%s on a mouse that does not answer: %lld ms\n", c.member,
                     static_cast<long long>(took));
     }
+}
+
+
+TEST_F(ControlInterfaceTest, RulesAreListedAndChangedThroughTheProgramAsQ840ctlDoes) {
+    ASSERT_EQ(0, Page()->GetProfileBar()->NewProfile());
+    CtlRun r = Ctl({"rule", "add", "steam_app_730", "profile2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "\"steam_app_730\" -> profile \"profile2\"\n");
+    // The program follows the rule it holds, and it is on the disk.
+    rules::ProfileRules* held = m_wnd->Following().RulesOf(*Page());
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->Rules().size(), 1u);
+    EXPECT_EQ(held->Rules()[0].profileName, "profile2");
+    rules::ProfileRules stored;
+    stored.SetFolder(held->FilePath().parent_path());
+    stored.Load();
+    EXPECT_EQ(stored.AllRules(), held->AllRules());
+
+    r = Ctl({"rule", "list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "steam_app_730  ->  profile2\n"
+              "* (any other application)  ->  the profile stays as it is\n"
+              "the program learns the application in front through: none\n");
+    r = Ctl({"rule", "add", "game", "nosuch"});
+    EXPECT_EQ(r.code, ctl::kExitUsage) << r.out;
+
+    // Wrong numbers of words are the caller's mistake; a change waits for the window's question.
+    QDBusMessage reply = Call(control::kAddRule, {QStringList{"only-one"}});
+    EXPECT_EQ(reply.errorName(), control::kErrorUsage);
+    reply = Call(control::kRemoveRule, {QStringList{"a", "b"}});
+    EXPECT_EQ(reply.errorName(), control::kErrorUsage);
+    {
+        const ProfileCommands::UserWait wait(m_wnd->Profiles().UserWaitCount());
+        reply = Call(control::kRemoveRule, {QStringList{"steam_app_730"}});
+        EXPECT_EQ(reply.errorName(), control::kErrorBusy);
+    }
+    reply = Call(control::kRemoveRule, {QStringList{"steam_app_730"}});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(held->AllRules().empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -150,6 +152,44 @@ TEST_F(SettingsWindowTest, TheLanguageChosenThereIsAppliedAndStoredAndTheSameOne
                      emit combo->activated(0);
                  });
     EXPECT_EQ(m_wnd->LanguageIndex(), 0);
+}
+
+TEST_F(SettingsWindowTest, ProfilesByApplicationAreAddedPickedOrTypedAndRemovedThere) {
+    Start();
+    // No source of the application in front in this test: the part says so.
+    m_wnd->Following().UseSource(nullptr, {rules::SourceKind::None, rules::SourceNote::XWaylandOnlyGnome, {}});
+    WithSettings([&] { SendMessageW(m_wnd->GetHWND(), kMsgOpenSettings, 0, 0); },
+                 [&](CSetWnd& settings) {
+                     auto* source = qobject_cast<QLabel*>(settings.FindControl("follow_source_text"));
+                     auto* list = qobject_cast<QListWidget*>(settings.FindControl("follow_rule_list"));
+                     auto* apps = qobject_cast<QComboBox*>(settings.FindControl("follow_app_combo"));
+                     auto* profiles =
+                         qobject_cast<QComboBox*>(settings.FindControl("follow_profile_combo"));
+                     ASSERT_TRUE(source && list && apps && profiles);
+                     EXPECT_TRUE(source->text().contains("GNOME")) << source->text().toStdString();
+                     // Empty: it says what to do.
+                     ASSERT_EQ(list->count(), 1);
+                     EXPECT_EQ(list->item(0)->flags(), Qt::NoItemFlags);
+                     EXPECT_EQ(profiles->count(), 1);
+                     // A typed identifier, then "any other application" picked.
+                     apps->setEditText("steam_app_730");
+                     profiles->setCurrentIndex(0);
+                     Click(settings.FindControl("follow_add_btn"));
+                     apps->setCurrentIndex(0);
+                     Click(settings.FindControl("follow_add_btn"));
+                     ASSERT_EQ(list->count(), 2);
+                     EXPECT_TRUE(list->item(0)->text().startsWith("steam_app_730"));
+                     EXPECT_TRUE(list->item(1)->text().startsWith("Any other application"));
+                     // Removed by its row.
+                     list->setCurrentRow(0);
+                     Click(settings.FindControl("follow_remove_btn"));
+                     ASSERT_EQ(list->count(), 1);
+                     EXPECT_TRUE(list->item(0)->text().startsWith("Any other application"));
+                 });
+    rules::ProfileRules* rules = m_wnd->Following().RulesOf(*m_wnd->CurrentPage());
+    ASSERT_NE(rules, nullptr);
+    ASSERT_EQ(rules->AllRules().size(), 1u);
+    EXPECT_TRUE(rules->AllRules()[0].IsOther());
 }
 
 TEST_F(SettingsWindowTest, TheStandInUpdateWalksTheMouseRowThroughDownloadAndUpdate) {

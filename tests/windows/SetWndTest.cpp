@@ -108,7 +108,7 @@ protected:
 
 TEST_F(SetWndTest, OpensWithTheLanguagesTheRowsAndTheirStates) {
     CSetWnd& wnd = Open();
-    EXPECT_EQ(wnd.size(), QSize(630, 500));
+    EXPECT_EQ(wnd.size(), QSize(630, 720));
     auto* combo = test::Find<QComboBox>(wnd, "Language_combox_info");
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentIndex(), 1);
@@ -236,7 +236,7 @@ TEST_F(SetWndTest, PlacedBesideTheMainWindowFromItsButtonCentredOtherwiseAndAtIt
     m_options.scale = 144;
     m_wnd = CSetWnd::Open(&owner, m_options);
     ASSERT_NE(m_wnd, nullptr);
-    EXPECT_EQ(m_wnd->size(), QSize(945, 750));
+    EXPECT_EQ(m_wnd->size(), QSize(945, 1080));
     // Right edge - width - 30 and top + 60, both scaled with the main window's 144.
     EXPECT_EQ(m_wnd->pos(), QPoint(100 + 1000 - 945 - 45, 50 + 90));
     delete m_wnd;
@@ -246,7 +246,7 @@ TEST_F(SetWndTest, PlacedBesideTheMainWindowFromItsButtonCentredOtherwiseAndAtIt
     m_options.scale = 100;
     m_wnd = CSetWnd::Open(&owner, m_options);
     EXPECT_TRUE(lines.Contains("SET_WND DPI SET ERROR"));
-    EXPECT_EQ(m_wnd->size(), QSize(630, 500));
+    EXPECT_EQ(m_wnd->size(), QSize(630, 720));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_NEAR(m_wnd->geometry().center().x(), screen.center().x(), 1);
 }
