@@ -67,7 +67,7 @@ void PrintSetHelp(std::ostream& out) {
            "program runs, q840ctl asks it to make the change, and its window shows it.\n\n"
            "Settings (DPI stages are numbered 1 to 7, as on the program's DPI page):\n";
     for (const SettingRow& s : kSettings) {
-        std::string left = std::string(s.name) + " " + s.arguments;
+        std::string left = std::string(s.word) + " " + s.arguments;
         left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
         out << "  " << left << s.help << "\n";
     }

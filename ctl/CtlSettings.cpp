@@ -10,26 +10,15 @@
 
 namespace q840::ctl {
 
-// clang-format off
-const std::array<SettingRow, 16> kSettings = {{
-    {"active-stage",        Setting::ActiveStage,       1, 1, "N",            "the DPI stage in use, 1-7 (the stage must be on)"},
-    {"dpi",                 Setting::Dpi,               2, 3, "N X [Y]",      "stage N's DPI; with Y, X and Y apart"},
-    {"stage",               Setting::Stage,             2, 2, "N on|off",     "switch stage N on or off (not the active stage, not the last one on)"},
-    {"report-rate",         Setting::ReportRate,        1, 1, "HZ",           "125, 250, 500 or 1000 reports a second"},
-    {"lift-off",            Setting::LiftOff,           1, 1, "low|high",     "lift-off distance: low (1 mm) or high (2 mm)"},
-    {"linear-correction",   Setting::LinearCorrection,  1, 1, "on|off",       "the sensor's linear correction"},
-    {"ripple",              Setting::Ripple,            1, 1, "on|off",       "ripple control"},
-    {"debounce",            Setting::Debounce,          1, 1, "MS",           "key debounce time: 2, 4, 6, 8, 10 or 12 ms"},
-    {"wireless-lights-off", Setting::WirelessLightsOff, 1, 1, "MINUTES",      "on the receiver, lights off after 1, 2, 3 or 5 minutes"},
-    {"wireless-sleep",      Setting::WirelessSleep,     1, 1, "MINUTES",      "on the receiver, sleep after 10, 20, 30 or 60 minutes"},
-    {"cable-lights-off",    Setting::CableLightsOff,    1, 1, "MINUTES",      "by cable, lights off after 1, 2, 3 or 5 minutes"},
-    {"cable-sleep",         Setting::CableSleep,        1, 1, "MINUTES",      "by cable, sleep after 10, 20, 30 or 60 minutes"},
-    {"light-effect",        Setting::LightEffect,       1, 1, "NAME",         "the lighting effect by name (q840ctl help effects)"},
-    {"light-brightness",    Setting::LightBrightness,   1, 1, "0-4",          "the lighting's brightness"},
-    {"light-speed",         Setting::LightSpeed,        1, 1, "0-4",          "the lighting effect's speed"},
-    {"light-colour",        Setting::LightColour,       1, 1, "RRGGBB|cycle", "one colour (hex, # optional) or the colour cycle"},
-}};
-// clang-format on
+const std::vector<SettingRow> kSettings = [] {
+    std::vector<SettingRow> rows;
+    for (const SettingRow& row : session::kMouseSettings) {
+        if (row.word != nullptr) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}();
 
 namespace {
 
@@ -161,7 +150,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 bool ParseValues(const std::vector<std::string>& v, const EffectNames& effects, Change* c,
                  std::string* error) {
-    const std::string name = c->row->name;
+    const std::string name = c->row->word;
     switch (c->row->setting) {
         case Setting::ActiveStage:
             return ParseStage(name, v[0], &c->stage, error);
@@ -226,7 +215,7 @@ bool ParseValues(const std::vector<std::string>& v, const EffectNames& effects, 
 
 bool IsSettingName(const std::string& word) {
     return std::any_of(kSettings.begin(), kSettings.end(),
-                       [&](const SettingRow& s) { return word == s.name; });
+                       [&](const SettingRow& s) { return word == s.word; });
 }
 
 std::string StageName(int stage) {
@@ -310,7 +299,7 @@ std::optional<std::vector<Change>> ParseChanges(const std::vector<std::string>& 
     }
     while (i < words.size()) {
         const auto row = std::find_if(kSettings.begin(), kSettings.end(),
-                                      [&](const SettingRow& s) { return words[i] == s.name; });
+                                      [&](const SettingRow& s) { return words[i] == s.word; });
         if (row == kSettings.end()) {
             *error = "\"" + words[i] + "\" is not a setting: see q840ctl help set";
             return std::nullopt;
@@ -322,7 +311,7 @@ std::optional<std::vector<Change>> ParseChanges(const std::vector<std::string>& 
             values.push_back(words[i++]);
         }
         if (int(values.size()) < row->minValues) {
-            *error = std::string(row->name) + " takes " + row->arguments;
+            *error = std::string(row->word) + " takes " + row->arguments;
             return std::nullopt;
         }
         Change c;
@@ -341,7 +330,7 @@ ApplyResult ApplyChange(const Change& c, profile::CMouseProfiledata& data,
     const std::vector<profile::DpiStage> stages = data.GetDpiStages();
     const int stageCount = int(std::min(stages.size(), protocol::SettingsBlock::kStageCount));
     if (c.stage >= stageCount) {
-        *text = std::string(c.row->name) + ": the profile has " + std::to_string(stageCount) +
+        *text = std::string(c.row->word) + ": the profile has " + std::to_string(stageCount) +
                 " DPI stages (1 to " + std::to_string(stageCount) + ")";
         return ApplyResult::Refused;
     }

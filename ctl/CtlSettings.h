@@ -10,39 +10,18 @@
 
 #include "core/profile/CMouseProfiledata.h"
 #include "core/protocol/codecs/InfoRecord.h"
+#include "core/session/MouseSettingTable.h"
 #include "ctl/CtlEffects.h"
 
 namespace q840::ctl {
 
-enum class Setting {
-    ActiveStage,
-    Dpi,
-    Stage,
-    ReportRate,
-    LiftOff,
-    LinearCorrection,
-    Ripple,
-    Debounce,
-    WirelessLightsOff,
-    WirelessSleep,
-    CableLightsOff,
-    CableSleep,
-    LightEffect,
-    LightBrightness,
-    LightSpeed,
-    LightColour,
-};
+// The settings are those of the mouse's one table (core/session/MouseSettingTable.h) that have a
+// word: q840ctl's names, values and help come from there.
+using Setting = session::MouseSetting;
+using SettingRow = session::MouseSettingRow;
 
-struct SettingRow {
-    const char* name;
-    Setting setting;
-    int minValues;  // words after the name
-    int maxValues;
-    const char* arguments;
-    const char* help;
-};
-
-extern const std::array<SettingRow, 16> kSettings;
+// The rows q840ctl takes, in the table's order.
+extern const std::vector<SettingRow> kSettings;
 
 // One change as typed, its values checked against the fixed choices.
 struct Change {

@@ -18,6 +18,7 @@
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/JsonAccess.h"
 #include "core/protocol/codecs/MouseDpi.h"
+#include "core/session/MouseSettingTable.h"
 #include "editors/CLightControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/LedButtonPaint.h"
@@ -36,8 +37,6 @@ constexpr std::array<const char*, 5> kEditorNames = {"DeviceProfileItem", "Light
                                                      "ShootControlItem"};
 
 // Option 4 of the layout has no rate of its own.
-constexpr int kReportRateOptions = int(profile::kReportRatesHz.size());
-constexpr int kTwoWayOptions = profile::kTwoWayOptions;
 
 QString Indexed(const char* prefix, int n) {
     return QLatin1String(prefix) + QString::number(n);
@@ -339,10 +338,6 @@ void SetCheck(QWidget* control, bool on) {
     }
 }
 
-int TwoWay(int value) {
-    return value >= 0 && value < kTwoWayOptions ? value : 0;
-}
-
 }  // namespace
 
 void COrvenixMouseDevice::ShowSystemSlider(const QString& name, int value) {
@@ -359,32 +354,39 @@ void COrvenixMouseDevice::ShowSystemSlider(const QString& name, int value) {
 
 void COrvenixMouseDevice::ShowSystemControls() {
     const profile::MouseSystemSettings& s = MouseProfile()->GetSystemSettings();
-    const int rate = s.reportRate < kReportRateOptions ? s.reportRate : 0;
-    SelectOption(QStringLiteral("polling_rate_option_"), kPollingOptions, rate);
-    SelectOption(QStringLiteral("Silent_Altitude_option_"), kTwoWayOptions,
-                 TwoWay(s.silentAltitude));
-    SelectOption(QStringLiteral("Linear_Calibration_option_"), kTwoWayOptions,
-                 TwoWay(s.linearCalibration));
-    SelectOption(QStringLiteral("Ripple_option_"), kTwoWayOptions, TwoWay(s.ripple));
-    SelectByUserData(qobject_cast<QComboBox*>(Control(QStringLiteral("ble_sleep1_combo"))),
-                     s.bleSleep1);
-    SelectByUserData(qobject_cast<QComboBox*>(Control(QStringLiteral("ble_sleep2_combo"))),
-                     s.bleSleep2);
-    SelectByUserData(qobject_cast<QComboBox*>(Control(QStringLiteral("device_sleep1_combo"))),
-                     s.deviceSleep1);
-    SelectByUserData(qobject_cast<QComboBox*>(Control(QStringLiteral("device_sleep2_combo"))),
-                     s.deviceSleep2);
-    if (auto* debounce =
-            qobject_cast<QComboBox*>(Control(QStringLiteral("Anti_Shake_combo_timeSelect")))) {
-        if (s.keyDebounceTime < debounce->count()) {
-            debounce->setCurrentIndex(s.keyDebounceTime);
+    for (const session::MouseSettingRow& row : session::kMouseSettings) {
+        if (row.field == nullptr) {
+            continue;
+        }
+        const int value = s.*row.field;
+        const QString name = QLatin1String(row.control);
+        switch (row.form) {
+            case session::ControlForm::OptionGroup:
+                // A value no option stands for shows the first option. The report rate's layout
+                // has an option more than there are rates.
+                SelectOption(name, std::max(row.options, kPollingOptions),
+                             value < row.options ? value : 0);
+                break;
+            case session::ControlForm::ComboData:
+                SelectByUserData(qobject_cast<QComboBox*>(Control(name)), value);
+                break;
+            case session::ControlForm::ComboIndex:
+                if (auto* combo = qobject_cast<QComboBox*>(Control(name));
+                    combo != nullptr && value < combo->count()) {
+                    combo->setCurrentIndex(value);
+                }
+                break;
+            case session::ControlForm::Slider:
+                ShowSystemSlider(name, value);
+                break;
+            case session::ControlForm::Check:
+                SetCheck(Control(name), value != 0);
+                break;
+            case session::ControlForm::None:
+            case session::ControlForm::StageRows:
+                break;
         }
     }
-    ShowSystemSlider(QStringLiteral("pointer_speed_slider"), s.mouseSpeed);
-    ShowSystemSlider(QStringLiteral("scroll_speed_slider"), s.wheelScrollLines);
-    ShowSystemSlider(QStringLiteral("double_click_slider"), s.doubleClickTime);
-    SetCheck(Control(QStringLiteral("pointer_precision_check")), s.pointerPrecision != 0);
-    SetCheck(Control(QStringLiteral("scrolls_page_check")), s.scrollPage != 0);
 }
 
 void COrvenixMouseDevice::RefreshControls() {
@@ -498,34 +500,22 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
             UpdateDpiStageControls();
             return changed;
         }
-        if (prefix == QLatin1String("polling_rate_option_")) {
-            if (!checked) {
-                return false;
-            }
-            if (n < 0 || n >= kReportRateOptions) {
-                ShowSystemControls();
-                return false;
-            }
-            return storeSystem(&profile::MouseSystemSettings::reportRate, n);
-        }
-        const std::pair<const char*, uint16_t profile::MouseSystemSettings::*> twoWay[] = {
-            {"Silent_Altitude_option_", &profile::MouseSystemSettings::silentAltitude},
-            {"Linear_Calibration_option_", &profile::MouseSystemSettings::linearCalibration},
-            {"Ripple_option_", &profile::MouseSystemSettings::ripple},
-        };
-        for (const auto& [p, field] : twoWay) {
-            if (prefix == QLatin1String(p)) {
-                if (!checked || n < 0 || n >= kTwoWayOptions) {
+        // The report, sensor and desktop settings of the one table.
+        for (const session::MouseSettingRow& row : session::kMouseSettings) {
+            if (row.form == session::ControlForm::OptionGroup &&
+                prefix == QLatin1String(row.control)) {
+                if (!checked) {
                     return false;
                 }
-                return storeSystem(field, n);
+                if (n < 0 || n >= row.options) {
+                    ShowSystemControls();  // an option without a value: the stored one again
+                    return false;
+                }
+                return storeSystem(row.field, n);
             }
-        }
-        if (name == QLatin1String("pointer_precision_check")) {
-            return storeSystem(&profile::MouseSystemSettings::pointerPrecision, checked ? 1 : 0);
-        }
-        if (name == QLatin1String("scrolls_page_check")) {
-            return storeSystem(&profile::MouseSystemSettings::scrollPage, checked ? 1 : 0);
+            if (row.form == session::ControlForm::Check && name == QLatin1String(row.control)) {
+                return storeSystem(row.field, checked ? 1 : 0);
+            }
         }
         return false;
     }
@@ -549,14 +539,9 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
             ShowDpiStage(n);
             return changed;
         }
-        const std::pair<const char*, uint16_t profile::MouseSystemSettings::*> sliders[] = {
-            {"pointer_speed_slider", &profile::MouseSystemSettings::mouseSpeed},
-            {"scroll_speed_slider", &profile::MouseSystemSettings::wheelScrollLines},
-            {"double_click_slider", &profile::MouseSystemSettings::doubleClickTime},
-        };
-        for (const auto& [sliderName, field] : sliders) {
-            if (name == QLatin1String(sliderName)) {
-                const bool changed = storeSystem(field, sliderValue);
+        for (const session::MouseSettingRow& row : session::kMouseSettings) {
+            if (row.form == session::ControlForm::Slider && name == QLatin1String(row.control)) {
+                const bool changed = storeSystem(row.field, sliderValue);
                 ShowSystemSlider(name, sliderValue);
                 return changed;
             }
@@ -595,23 +580,20 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
     if (type == ui::notify::kItemSelect) {
         auto* combo = qobject_cast<QComboBox*>(msg.pSender);
         const int item = combo != nullptr ? combo->currentIndex() : int(msg.wParam);
-        if (name == QLatin1String("Anti_Shake_combo_timeSelect")) {
-            return item >= 0 && storeSystem(&profile::MouseSystemSettings::keyDebounceTime, item);
-        }
-        const std::pair<const char*, uint16_t profile::MouseSystemSettings::*> sleeps[] = {
-            {"ble_sleep1_combo", &profile::MouseSystemSettings::bleSleep1},
-            {"ble_sleep2_combo", &profile::MouseSystemSettings::bleSleep2},
-            {"device_sleep1_combo", &profile::MouseSystemSettings::deviceSleep1},
-            {"device_sleep2_combo", &profile::MouseSystemSettings::deviceSleep2},
-        };
-        for (const auto& [comboName, field] : sleeps) {
-            if (name == QLatin1String(comboName)) {
+        for (const session::MouseSettingRow& row : session::kMouseSettings) {
+            if (name != QLatin1String(row.control)) {
+                continue;
+            }
+            if (row.form == session::ControlForm::ComboIndex) {
+                return item >= 0 && storeSystem(row.field, item);
+            }
+            if (row.form == session::ControlForm::ComboData) {
                 if (combo == nullptr || item < 0 || item >= combo->count()) {
                     return false;
                 }
                 bool ok = false;
                 const int value = combo->itemData(item).toString().toInt(&ok);
-                return ok && storeSystem(field, value);
+                return ok && storeSystem(row.field, value);
             }
         }
         return false;

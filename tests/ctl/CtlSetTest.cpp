@@ -519,7 +519,7 @@ TEST_F(CtlSetTest, HelpNamesEveryCommandAndSetting) {
     const CtlRun set = Ctl({"set", "--help"});
     EXPECT_EQ(kExitOk, set.code);
     for (const SettingRow& s : kSettings) {
-        EXPECT_TRUE(Contains(set.out, std::string("\n  ") + s.name + " ")) << s.name;
+        EXPECT_TRUE(Contains(set.out, std::string("\n  ") + s.word + " ")) << s.word;
     }
     EXPECT_TRUE(Contains(Ctl({"help", "effects"}).out, "\n  Four-colour breathing\n"));
     EXPECT_EQ(kExitUsage, Ctl({"help", "bogus"}).code);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include "core/session/MouseSettingTable.h"
 #include "pages/LedButtonPaint.h"
 #include "platform/ui/CResourceManager.h"
 #include "tests/pages/MouseTestSupport.h"
@@ -84,6 +85,93 @@ TEST_F(MouseControls, OptionsCombosAndSlidersStoreTheirValues) {
     EXPECT_EQ(500, Find<QSlider>("double_click_slider")->value());
     EXPECT_EQ(QString("500"), Find<QLabel>("double_click_value")->text());
     EXPECT_EQ(1, System().silentAltitude) << "only the system settings are reset";
+}
+
+// Every setting of the one table that the window shows: its control is in the mouse page's layout,
+// stores into the profile's field, and shows what the profile holds.
+TEST_F(MouseControls, EveryTableSettingHasItsControlWhichStoresAndShowsTheProfilesValue) {
+    using session::ControlForm;
+    for (const session::MouseSettingRow& row : session::kMouseSettings) {
+        if (row.form == ControlForm::None) {
+            continue;
+        }
+        const QString control = QLatin1String(row.control);
+        SCOPED_TRACE(control.toStdString());
+        const bool indexed =
+            row.form == ControlForm::StageRows || row.form == ControlForm::OptionGroup;
+        QWidget* widget = page->findChild<QWidget*>(indexed ? control + "1" : control);
+        ASSERT_NE(widget, nullptr) << "not in the mouse page's layout";
+        if (row.field == nullptr) {
+            continue;  // the DPI stage rows have tests of their own
+        }
+        const uint16_t before = System().*row.field;
+        int stored = -1;  // what the control should store
+        switch (row.form) {
+            case ControlForm::OptionGroup: {
+                stored = before == 1 ? 0 : 1;
+                Button(control + QString::number(stored))->setChecked(true);
+                EXPECT_TRUE(Notify(ui::notify::kSelectChanged, control + QString::number(stored)));
+                break;
+            }
+            case ControlForm::ComboIndex:
+            case ControlForm::ComboData: {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                ASSERT_NE(combo, nullptr);
+                ASSERT_GE(combo->count(), 2);
+                const int item = combo->currentIndex() == 1 ? 0 : 1;
+                combo->setCurrentIndex(item);
+                stored = row.form == ControlForm::ComboIndex
+                             ? item
+                             : combo->itemData(item).toString().toInt();
+                EXPECT_TRUE(Notify(ui::notify::kItemSelect, control));
+                break;
+            }
+            case ControlForm::Slider: {
+                auto* slider = qobject_cast<QSlider*>(widget);
+                ASSERT_NE(slider, nullptr);
+                stored = slider->value() == slider->minimum() ? slider->maximum()
+                                                              : slider->minimum();
+                slider->setValue(stored);
+                EXPECT_TRUE(Notify(ui::notify::kValueChanged, control));
+                break;
+            }
+            case ControlForm::Check: {
+                stored = before != 0 ? 0 : 1;
+                Button(control)->setChecked(stored != 0);
+                EXPECT_TRUE(Notify(ui::notify::kSelectChanged, control));
+                break;
+            }
+            default:
+                break;
+        }
+        EXPECT_EQ(stored, int(System().*row.field)) << "stored into its own field";
+        // And back: the profile's value shows on the control.
+        auto sys = System();
+        sys.*row.field = before;
+        page->MouseProfile()->WriteSystemSettings(sys);
+        page->RefreshControls();
+        switch (row.form) {
+            case ControlForm::OptionGroup:
+                EXPECT_TRUE(Button(control + QString::number(before))->isChecked());
+                break;
+            case ControlForm::ComboIndex:
+                EXPECT_EQ(int(before), qobject_cast<QComboBox*>(widget)->currentIndex());
+                break;
+            case ControlForm::ComboData: {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                EXPECT_EQ(int(before), combo->currentData().toString().toInt());
+                break;
+            }
+            case ControlForm::Slider:
+                EXPECT_EQ(int(before), qobject_cast<QSlider*>(widget)->value());
+                break;
+            case ControlForm::Check:
+                EXPECT_EQ(before != 0, Button(control)->isChecked());
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 TEST_F(MouseControls, ActiveAndLastEnabledStagesCannotBeSwitchedOff) {
