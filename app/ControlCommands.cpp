@@ -149,11 +149,9 @@ Answer ControlCommands::ReadBattery() {
     if (page == nullptr) {
         return answer;
     }
-    auto& proto = page->CommandProtocol();
-    const protocol::CDeviceProtocol::GiveUpScope bound(proto);
-    uint8_t status[2] = {0, 0};
-    if (Muted(*page) || !proto.LinkCheck() ||
-        proto.ReadStatus(status, 2, 0) != protocol::kResultOk) {
+    const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
+    std::array<uint8_t, 2> status{};
+    if (Muted(*page) || page->Model().ReadBattery(&status) != protocol::kResultOk) {
         return Error(control::kErrorDevice, "reading the battery failed: the mouse did not answer");
     }
     m_battery = status[0];

@@ -292,8 +292,8 @@ int CmdBattery(const Options& o, std::ostream& out, std::ostream& err) {
     if (!c) {
         return Fail(err, kExitNoDevice, why);
     }
-    uint8_t status[2] = {0, 0};
-    const int result = c->Protocol().ReadStatus(status, 2, 0);
+    std::array<uint8_t, 2> status{};
+    const int result = c->session->ReadBatteryStatus(status);
     if (result != protocol::kResultOk) {
         return Fail(err, kExitDeviceError, "reading the battery failed: " + DescribeResult(result));
     }

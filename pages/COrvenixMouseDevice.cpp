@@ -150,17 +150,14 @@ void COrvenixMouseDevice::RefreshSettings() {
 }
 
 void COrvenixMouseDevice::ReadBattery() {
-    auto& proto = CommandProtocol();
-    // A muted protocol would hand the display a record of nothing.
-    if (!proto.IsOpen() || proto.IsMuted() || GetHiddenFlag() || !proto.LinkCheck()) {
+    if (GetHiddenFlag()) {
         return;
     }
-    uint8_t status[2] = {0, 0};
-    if (proto.ReadStatus(status, 2, 0) != protocol::kResultOk) {
+    std::array<uint8_t, 2> status{};
+    if (m_model->ReadBattery(&status) != protocol::kResultOk) {
         return;
     }
-    m_lastBatteryPercent = status[0];
-    const auto record = protocol::MousePowerRecord(status, OnReceiverChannel());
+    const auto record = protocol::MousePowerRecord(status.data(), OnReceiverChannel());
     if (auto* power = qobject_cast<controls::CMpDevicePowerUI*>(GetBatteryControl())) {
         power->SetPowerInfo(record.data(), int(record.size()));
     }

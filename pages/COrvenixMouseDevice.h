@@ -158,7 +158,7 @@ public:
     int GetDeviceProfileIndex() const;
     uint16_t GetSensorId() const { return m_model->Info().sensorId; }
     // The battery percentage of the last status read; -1 before one.
-    int GetLastBatteryPercent() const { return m_lastBatteryPercent; }
+    int GetLastBatteryPercent() const { return m_model->BatteryPercent(); }
     // The "value" of each "DefaultLightName" entry of the page's light list index.
     const std::vector<int>& GetEffectCodes() const { return m_effectCodes; }
     // DPI stage n takes the colour (0xFFRRGGBB) in the profile and on its colour button; true when
@@ -242,7 +242,6 @@ private:
 
     std::unique_ptr<session::MouseDevice> m_model;
     session::CommitResult m_lastCommit;
-    int m_lastBatteryPercent = -1;
 
     profile::LightSetting m_stagedLight;
     std::vector<int> m_effectCodes;

@@ -223,6 +223,21 @@ int DeviceSession::PeekInfoRecord(protocol::InfoRecord& info) {
     return result;
 }
 
+int DeviceSession::ReadBatteryStatus(std::array<uint8_t, 2>& status) {
+    if (!m_protocol.IsOpen() || m_protocol.IsMuted()) {
+        return protocol::kResultNoReply;
+    }
+    if (!LinkReady()) {
+        return protocol::kResultUnreachable;
+    }
+    std::array<uint8_t, 2> read{};
+    const int result = m_protocol.ReadStatus(read.data(), int(read.size()), 0);
+    if (result == protocol::kResultOk) {
+        status = read;
+    }
+    return result;
+}
+
 int DeviceSession::ReadKeyTable(const protocol::InfoRecord& info,
                                 std::array<uint8_t, protocol::kKeyTableBufferSize>& table) {
     const size_t tableBytes = info.KeyTableBytes();

@@ -106,6 +106,10 @@ public:
     // report sent to a mouse that stopped reading piles up in the kernel). The result code of the
     // step that failed, or kResultOk; `info` is set only then.
     int PeekInfoRecord(protocol::InfoRecord& info);
+    // The battery: the device's two status bytes (charge in percent, charging state). Nothing
+    // from a closed or muted protocol (kResultNoReply); on the receiver channel only after a true
+    // link check (kResultUnreachable otherwise). The result code; `status` is set only on success.
+    int ReadBatteryStatus(std::array<uint8_t, 2>& status);
     // The last record read was that of a new mouse (state 0), marked initialised by that read.
     bool InfoWasNew() const { return m_infoWasNew; }
     // The key table of a valid record (its size from the record), then End. 1 when read whole.

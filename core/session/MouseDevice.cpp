@@ -207,6 +207,18 @@ void MouseDevice::LearnSlots(const KeySlotMap& found) {
     }
 }
 
+int MouseDevice::ReadBattery(std::array<uint8_t, 2>* status) {
+    std::array<uint8_t, 2> read{};
+    const int result = m_session.ReadBatteryStatus(read);
+    if (result == protocol::kResultOk) {
+        m_batteryPercent = read[0];
+        if (status != nullptr) {
+            *status = read;
+        }
+    }
+    return result;
+}
+
 void MouseDevice::Forget() {
     m_infoValid = false;
     m_keyTableRead = false;

@@ -175,6 +175,11 @@ public:
     // carried is taken into the profile (saved). True when the stage changed the profile.
     bool ApplyProfileEvent(uint16_t event);
 
+    // The battery (see DeviceSession::ReadBatteryStatus); the last charge read stays in
+    // BatteryPercent (-1 before the first). The result code.
+    int ReadBattery(std::array<uint8_t, 2>* status = nullptr);
+    int BatteryPercent() const { return m_batteryPercent; }
+
     bool InfoValid() const { return m_infoValid; }
     const protocol::InfoRecord& Info() const { return m_info; }
     bool HasKeyTable() const { return m_keyTableRead; }
@@ -236,6 +241,7 @@ private:
     protocol::InfoRecord m_info;
     bool m_infoValid = false;
     bool m_mouseWasNew = false;
+    int m_batteryPercent = -1;
     bool m_tookWholeBlock = false;
     Table m_keyTable{};
     bool m_keyTableRead = false;
