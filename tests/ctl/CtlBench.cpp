@@ -4,6 +4,8 @@
 //   BM_Settings/cable:1|0   q840ctl settings by cable (1) or through the receiver (0): identity,
 //                           the current profile's index and block
 //   BM_SetDpi/cable:1|0     q840ctl set dpi 2 N: identity, block, profile file, write, read back
+//   BM_ProfileSwitch/cable  q840ctl profile switch between two profiles: identity, key table,
+//                           settings block, macro area (when a key plays one) and key table
 //   BM_StartUp              q840ctl --version as a process: start-up and exit, no device
 // Counters: commands (transactions on the wire) and floor_ms (their pauses).
 
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,8 +61,16 @@ struct Rig {
 };
 
 void RunCommand(benchmark::State& state, const std::vector<std::string>& first,
-                const std::vector<std::string>& second) {
+                const std::vector<std::string>& second,
+                const std::vector<std::vector<std::string>>& setUp = {}) {
     Rig rig(state.range(0) != 0);
+    for (const auto& command : setUp) {
+        std::ostringstream out, err;
+        if (q840::ctl::RunCtl(command, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
+    }
     size_t commands = 0;
     size_t ends = 0;
     bool flip = false;
@@ -99,6 +110,24 @@ void BM_SetDpi(benchmark::State& state) {
     RunCommand(state, {"set", "dpi", "2", "1600"}, {"set", "dpi", "2", "800"});
 }
 BENCHMARK(BM_SetDpi)
+    ->ArgName("cable")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ProfileSwitch(benchmark::State& state) {
+    // A second profile (a copy of the first, made through an export and an import), then switches
+    // between the two: the whole profile goes through the mouse model's one commit.
+    const std::string copy = std::string("/tmp/q840-bench-switch-") + std::to_string(::getpid());
+    RunCommand(state, {"profile", "switch", "2"}, {"profile", "switch", "1"},
+               {{"settings"}, {"profile", "export", "1", copy + ".json"},
+                {"profile", "import", copy + ".json"}});
+    std::error_code error;
+    fs::remove(copy + ".json", error);
+}
+BENCHMARK(BM_ProfileSwitch)
     ->ArgName("cable")
     ->Arg(1)
     ->Arg(0)
