@@ -55,7 +55,7 @@ void CDeviceProfileUI::SetAttribute(const QString& /*name*/, const QString& /*va
 }
 
 void CDeviceProfileUI::SetPaths(const QString& userFolder, const QString& defaultProfile) {
-    m_list.SetPaths(ToPath(userFolder), ToPath(defaultProfile));
+    m_list->SetPaths(ToPath(userFolder), ToPath(defaultProfile));
 }
 
 template <typename T>
@@ -83,10 +83,10 @@ QAbstractButton* CDeviceProfileUI::Tab(int index) const {
 }
 
 int CDeviceProfileUI::InitProfileList() {
-    const bool written = m_list.Init();
-    m_list.AdoptUnlistedProfiles();
+    const bool written = m_list->Init();
+    m_list->AdoptUnlistedProfiles();
     FillCombo();
-    SelectProfile(m_list.StoredSelection(), false);
+    SelectProfile(m_list->StoredSelection(), false);
     ShowTabsOfDeviceType();
     return written ? 1 : 0;
 }
@@ -99,7 +99,7 @@ void CDeviceProfileUI::FillCombo() {
     const QSignalBlocker blocker(combo);
     const int selected = combo->currentIndex();
     combo->clear();
-    for (const profile::ProfileEntry& entry : m_list.Entries()) {
+    for (const profile::ProfileEntry& entry : m_list->Entries()) {
         const QString name = QString::fromStdString(entry.name);
         combo->addItem(name, name);
         const int row = combo->count() - 1;
@@ -111,7 +111,7 @@ void CDeviceProfileUI::FillCombo() {
 }
 
 void CDeviceProfileUI::ShowTabsOfDeviceType() {
-    const int type = m_list.GetDeviceType();
+    const int type = m_list->GetDeviceType();
     for (const TabVisibility& rule : kHiddenTabs) {
         if (rule.deviceType != type) {
             continue;
@@ -132,7 +132,7 @@ void CDeviceProfileUI::ShowTabsOfDeviceType() {
 }
 
 void CDeviceProfileUI::SelectProfile(int index, bool notify) {
-    if (index < 0 || index >= m_list.Count()) {
+    if (index < 0 || index >= m_list->Count()) {
         return;
     }
     if (QComboBox* combo = Combo()) {
@@ -147,16 +147,16 @@ void CDeviceProfileUI::SelectProfile(int index, bool notify) {
             NotifyFrom(combo, ui::notify::kItemSelect, quint64(index), previous);
         }
     }
-    SetNameEditText(QString::fromStdString(m_list.Entries()[size_t(index)].name));
-    m_last = m_list.Select(index);
-    const int current = m_list.StoredSelection();
+    SetNameEditText(QString::fromStdString(m_list->Entries()[size_t(index)].name));
+    m_last = m_list->Select(index);
+    const int current = m_list->StoredSelection();
     if (m_last == profile::ProfileResult::WriteFailed && current != index) {
         if (QComboBox* combo = Combo()) {
             const QSignalBlocker blocker(combo);
             combo->setCurrentIndex(current);
             combo->setProperty("dui_previndex", current);
         }
-        SetNameEditText(QString::fromStdString(m_list.Entries()[size_t(current)].name));
+        SetNameEditText(QString::fromStdString(m_list->Entries()[size_t(current)].name));
     }
 }
 
@@ -166,11 +166,11 @@ int CDeviceProfileUI::GetSelectedIndex() const {
 }
 
 QString CDeviceProfileUI::GetCurrentProfileId() const {
-    return QString::fromStdString(m_list.CurrentId());
+    return QString::fromStdString(m_list->CurrentId());
 }
 
 QString CDeviceProfileUI::GetProfileFilePath(int index) const {
-    return FromPath(m_list.ProfileFilePath(index));
+    return FromPath(m_list->ProfileFilePath(index));
 }
 
 QString CDeviceProfileUI::GetNameEditText() const {
@@ -232,25 +232,25 @@ int CDeviceProfileUI::Appended(profile::ProfileResult result) {
 }
 
 int CDeviceProfileUI::NewProfile() {
-    return Appended(m_list.New());
+    return Appended(m_list->New());
 }
 
 int CDeviceProfileUI::CopyProfile() {
-    return Appended(m_list.Copy(GetSelectedIndex()));
+    return Appended(m_list->Copy(GetSelectedIndex()));
 }
 
 int CDeviceProfileUI::ImportProfile(const QString& path) {
-    return Appended(m_list.Import(ToPath(path)));
+    return Appended(m_list->Import(ToPath(path)));
 }
 
 int CDeviceProfileUI::ExportProfile(const QString& path) {
-    m_last = m_list.Export(GetSelectedIndex(), ToPath(path));
+    m_last = m_list->Export(GetSelectedIndex(), ToPath(path));
     return m_last == profile::ProfileResult::Done ? 0 : -1;
 }
 
 int CDeviceProfileUI::DeleteProfile(int* newSelection) {
     int next = 0;
-    m_last = m_list.Delete(GetSelectedIndex(), &next);
+    m_last = m_list->Delete(GetSelectedIndex(), &next);
     if (m_last != profile::ProfileResult::Done) {
         return -1;
     }
@@ -259,7 +259,7 @@ int CDeviceProfileUI::DeleteProfile(int* newSelection) {
         combo->setCurrentIndex(next);
     }
     FillCombo();
-    SetNameEditText(QString::fromStdString(m_list.Entries()[size_t(next)].name));
+    SetNameEditText(QString::fromStdString(m_list->Entries()[size_t(next)].name));
     if (newSelection != nullptr) {
         *newSelection = next;
     }
@@ -268,7 +268,7 @@ int CDeviceProfileUI::DeleteProfile(int* newSelection) {
 
 int CDeviceProfileUI::RenameProfile(const QString& name) {
     const int selected = GetSelectedIndex();
-    m_last = m_list.Rename(selected, name.toStdString());
+    m_last = m_list->Rename(selected, name.toStdString());
     switch (m_last) {
         case profile::ProfileResult::Done:
             break;
@@ -289,7 +289,7 @@ int CDeviceProfileUI::RenameProfile(const QString& name) {
 }
 
 int CDeviceProfileUI::ResetProfile() {
-    m_last = m_list.Reset(GetSelectedIndex());
+    m_last = m_list->Reset(GetSelectedIndex());
     return m_last == profile::ProfileResult::Done ? 0 : -1;
 }
 

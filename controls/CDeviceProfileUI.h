@@ -41,8 +41,8 @@ public:
     QString GetClass() const override { return QStringLiteral("DeviceProfile"); }
     void SetAttribute(const QString& name, const QString& value) override;
 
-    void SetDeviceType(int type) { m_list.SetDeviceType(type); }
-    int GetDeviceType() const { return m_list.GetDeviceType(); }
+    void SetDeviceType(int type) { m_list->SetDeviceType(type); }
+    int GetDeviceType() const { return m_list->GetDeviceType(); }
     void SetPaths(const QString& userFolder, const QString& defaultProfile);
     // Loads or makes the list, fills the drop-down list, selects the stored current profile and
     // shows the editor tabs of the device type. 0 when a list that had to be made could not be
@@ -54,7 +54,7 @@ public:
     void SelectProfile(int index, bool notify);
     int GetSelectedIndex() const;
     QString GetCurrentProfileId() const;
-    int GetProfileCount() const { return m_list.Count(); }
+    int GetProfileCount() const { return m_list->Count(); }
     QString GetProfileFilePath(int index) const;
     QString GetNameEditText() const;
     void SetNameEditText(const QString& text);
@@ -74,7 +74,10 @@ public:
     int ResetProfile();
     profile::ProfileResult LastResult() const { return m_last; }
 
-    const profile::ProfileList& List() const { return m_list; }
+    const profile::ProfileList& List() const { return *m_list; }
+    // The list the bar shows and changes: a device model's (null: one of the bar's own, for a
+    // page without a model). Given before InitProfileList.
+    void UseList(profile::ProfileList* list) { m_list = list != nullptr ? list : &m_ownList; }
 
 private:
     QComboBox* Combo() const;
@@ -87,7 +90,8 @@ private:
     void ShowTabsOfDeviceType();
     int Appended(profile::ProfileResult result);
 
-    profile::ProfileList m_list;
+    profile::ProfileList m_ownList;
+    profile::ProfileList* m_list = &m_ownList;
     profile::ProfileResult m_last = profile::ProfileResult::Done;
     mutable QPointer<QComboBox> m_combo;
     mutable QPointer<QLineEdit> m_nameEdit;

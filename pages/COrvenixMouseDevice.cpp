@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "controls/CDeviceProfileUI.h"
 #include "controls/CMpDevicePowerUI.h"
 #include "core/base/DebugLine.h"
 #include "core/profile/BuiltInEffects.h"
@@ -48,6 +49,11 @@ COrvenixMouseDevice::~COrvenixMouseDevice() {
     // The renderers and the event hooks below run on the page's threads.
     StopThreads();
     SetProfileData(nullptr);
+    // The bar outlives the model by a moment (Qt deletes children last): it keeps a list of its
+    // own until then.
+    if (controls::CDeviceProfileUI* bar = GetProfileBar()) {
+        bar->UseList(nullptr);
+    }
 }
 
 profile::CMouseProfiledata* COrvenixMouseDevice::MouseProfile() const {

@@ -162,6 +162,10 @@ void COrvenixMouseDevice::BuildPage() {
     connect(&ui::CResourceManager::GetInstance(), &ui::CResourceManager::languageChanged, this,
             &COrvenixMouseDevice::ShowDpiStages, Qt::UniqueConnection);
     // The page opens on the key assignment tab, with the profile the bar names.
+    // The profile list is the model's: the bar shows and changes it.
+    if (controls::CDeviceProfileUI* bar = GetProfileBar()) {
+        bar->UseList(&m_model->Profiles());
+    }
     BindProfileBar(2);
     if (controls::CDeviceProfileUI* bar = GetProfileBar(); bar && bar->List().MadeFirstProfile()) {
         // Made before the mouse was read: a mouse set up elsewhere gives it its own settings.

@@ -24,6 +24,7 @@
 
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/PendingWrites.h"
+#include "core/profile/ProfileList.h"
 #include "core/protocol/codecs/InfoRecord.h"
 #include "core/protocol/codecs/KeyTable.h"
 #include "core/protocol/codecs/SettingsBlock.h"
@@ -134,6 +135,9 @@ public:
     // The factory profile into the current profile's file, every area marked.
     void LoadFactoryProfile();
     bool SaveProfile();
+    // The mouse's named profiles (the list the profile bar shows and changes).
+    profile::ProfileList& Profiles() { return m_profiles; }
+    const profile::ProfileList& Profiles() const { return m_profiles; }
     profile::CMouseProfiledata& Profile() { return m_profile; }
     const profile::CMouseProfiledata& Profile() const { return m_profile; }
     const profile::PendingWrites& Pending() const { return m_pending; }
@@ -233,6 +237,7 @@ private:
 
     DeviceSession& m_session;
     MouseFiles m_files;
+    profile::ProfileList m_profiles;
     profile::CMouseProfiledata m_profile;
     profile::PendingWrites m_pending;
     uint8_t m_dirty = 0;
