@@ -359,6 +359,7 @@ void DeviceSwitching::Bind(int index) {
                 if (channel.Open(e.path, true, true, true, false)) {
                     protocol.SetOpen(true);
                     protocol.SetChannel(receiver ? 2 : 1);
+                    page->PokePreview();  // a preview thread asleep for want of a device
                     m_host.OnDeviceNodeAccess(std::string(), std::string());
                     HandEntryToPage(*page, e);
                 } else {
@@ -384,6 +385,8 @@ void DeviceSwitching::Bind(int index) {
             page->OpenListener(e);
         }
     }
+    // A page that kept its synchronisation flag through an unplug is driven again.
+    WakeLightSync();
     m_host.RunActivation();
 }
 
@@ -458,6 +461,8 @@ void DeviceSwitching::InterfaceSwitch(int index) {
         return;
     }
     protocol.SetOpen(true);
+    // The preview thread may have seen the protocol closed in between and gone to sleep.
+    page->PokePreview();
     auto* entry = EntryOfPage(page);
     if (onReceiver) {
         // Now on the cable.
@@ -723,6 +728,13 @@ void DeviceSwitching::ApplySameMode(COrvenixUSBDevice* current) {
         // From now on the synchronisation thread drives the page's preview.
         page->SetLightSyncFlag(true);
     }
+    WakeLightSync();
+}
+
+void DeviceSwitching::WakeLightSync() {
+    if (m_wakeLightSync) {
+        m_wakeLightSync();
+    }
 }
 
 bool DeviceSwitching::SyncStep(int64_t nowMs) {
@@ -738,10 +750,18 @@ bool DeviceSwitching::SyncStep(int64_t nowMs) {
         return false;
     }
     const uint32_t colour = m_sync.Step(nowMs);
+    // The pictures follow at most as often as a preview of their own would refresh them.
+    const bool push = nowMs - m_syncPushedMs >= pages::PreviewEngine::kRefreshMs;
     for (COrvenixUSBDevice* page : open) {
         for (int led = 0; led < page->GetLedCount(); ++led) {
             page->SetLedColour(led, colour);
         }
+        if (push) {
+            page->RequestPreviewPush();
+        }
+    }
+    if (push) {
+        m_syncPushedMs = nowMs;
     }
     return true;
 }
@@ -750,14 +770,21 @@ WorkerThread::Body DeviceSwitching::LightSyncBody() {
     return [this](const StopEvent& stop) {
         // The step counter moves once a millisecond and a step runs when it reaches the speed's
         // threshold; the thread sleeps until then instead of waking every millisecond. With no
-        // synchronised page it looks again a second later.
+        // synchronised page it sleeps until "deng_same_mode" or an arrival wakes it.
         bool active = false;
+        auto due = StopEvent::Clock::now();
         for (;;) {
-            if (stop.Wait(active ? SyncThreshold(m_sync.GetParams().speed) : 1000)) {
+            const StopEvent::WaitResult woke = active ? stop.WaitForWork(due) : stop.WaitForWork();
+            if (woke == StopEvent::WaitResult::Stopped) {
                 OutputDebugLine("同步灯光线程设定退出");
                 return;
             }
+            if (woke == StopEvent::WaitResult::Woken && active) {
+                continue;  // already stepping: the next step comes at its time
+            }
             active = SyncStep(NowMs());
+            due = StopEvent::Clock::now() +
+                  std::chrono::milliseconds(SyncThreshold(m_sync.GetParams().speed));
         }
     };
 }
