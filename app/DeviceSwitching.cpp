@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QStackedWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -31,7 +32,13 @@ using pages::COrvenixUSBDevice;
 
 namespace {
 
+// Without hot-plug events (a backend that has none) the scan looks at the bus this often.
 constexpr int kScanPauseMs = 101;
+// A node that was there but could not be opened (udev had not yet given it its permissions, or
+// the rule is missing) is tried again after this long, doubling up to the longest pause, until
+// it opens or goes. udev's own event after its rules normally comes first.
+constexpr int kDeniedRetryFirstMs = 1000;
+constexpr int kDeniedRetryLongestMs = 30000;
 
 // The page's lists that are there but could not be read when its layout was bound (the profile
 // list, the macro list), each as a message for the user naming the file and why.
@@ -794,10 +801,32 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
     const HWND main = m_host.WindowHandle();
     std::shared_ptr<std::atomic<bool>> firstDone = m_firstScanDone;
     return [list, main, firstDone](const StopEvent& stop) {
+        // The bus's hot-plug events wake the scan; it is made before the first enumeration so
+        // nothing that comes or goes in between is missed. A stop ends the wait at once.
+        const std::shared_ptr<hid::IHidBackend> backend = hid::GetHidBackend();
+        const std::shared_ptr<hid::IHidChangeMonitor> monitor =
+            backend != nullptr ? backend->MonitorChanges() : nullptr;
+        const int waker =
+            monitor != nullptr ? stop.AddWaker([monitor] { monitor->Interrupt(); }) : -1;
+        struct WakerRemoval {
+            const StopEvent& stop;
+            int key;
+            ~WakerRemoval() {
+                if (key >= 0) {
+                    stop.RemoveWaker(key);
+                }
+            }
+        } wakerRemoval{stop, waker};
+        if (monitor != nullptr) {
+            DebugLine("device scan: woken by hot-plug events");
+        } else {
+            DebugLine("device scan: every %d ms", kScanPauseMs);
+        }
         bool firstPass = true;
         std::set<std::string> denied;  // nodes reported as out of reach
+        int deniedRetryMs = kDeniedRetryFirstMs;
         for (;;) {
-            // (The 1 ms look at the stop event each pass is folded into the pause at the end.)
+            // (The 1 ms look at the stop event each pass is folded into the wait at the end.)
             if (stop.IsSet()) {
                 OutputDebugLine("抓取设备线程设定退出");
                 return;
@@ -814,10 +843,12 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                     return;
                 }
+                std::set<std::string> present;
                 while (const char* path = scanner.NextPath()) {
                     if (stop.IsSet()) {
                         break;
                     }
+                    present.insert(path);
                     const catalogue::PathNumbers numbers = catalogue::ReadPathNumbers(path);
                     if (!list->PreMatch(numbers)) {
                         continue;
@@ -842,6 +873,10 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                 }
                 scanner.FreePaths();
+                // A node out of reach that went away is no longer waited for.
+                for (auto it = denied.begin(); it != denied.end();) {
+                    it = present.count(*it) != 0 ? std::next(it) : denied.erase(it);
+                }
                 if (firstPass) {
                     firstPass = false;
                     firstDone->store(true);
@@ -861,8 +896,18 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     check.Close();
                 }
             }
-            // Another pass 100 ms later; a stop ends the wait at once.
-            stop.Wait(kScanPauseMs);
+            if (monitor == nullptr) {
+                // Another pass 100 ms later; a stop ends the wait at once.
+                stop.Wait(kScanPauseMs);
+                continue;
+            }
+            // Until an interface comes or goes; a node out of reach is tried again now and then.
+            if (denied.empty() || list->AllConnected()) {
+                deniedRetryMs = kDeniedRetryFirstMs;
+                monitor->Wait(-1);
+            } else if (!monitor->Wait(deniedRetryMs)) {
+                deniedRetryMs = std::min(deniedRetryMs * 2, kDeniedRetryLongestMs);
+            }
         }
     };
 }

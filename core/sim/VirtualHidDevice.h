@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,9 @@ public:
     // connections opened so far.
     bool IsPlugged() const;
     void SetPlugged(bool plugged);
+    // Called (outside the device's lock) when the device is plugged or unplugged, or its node
+    // is allowed again after DenyOpen: the hot-plug event a real bus sends. The bus sets it.
+    void SetChangeListener(std::function<void()> listener);
 
     // Faults on demand. A count of -1 keeps the fault until ClearFaults.
     void InjectNoReply(int count = 1);
@@ -119,6 +123,7 @@ private:
 
     mutable std::mutex m_mutex;
     bool m_plugged = false;
+    std::function<void()> m_changeListener;
     std::vector<std::vector<std::weak_ptr<ConnectionState>>> m_connections;  // per collection
     std::shared_ptr<Transcript> m_transcript;
     std::string m_pathSuffix;  // tells identical devices apart: "#1", "#2", ...
