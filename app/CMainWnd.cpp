@@ -323,6 +323,14 @@ void CMainWnd::ToggleFromTray() {
     }
 }
 
+void CMainWnd::SetStartScale(int scale) {
+    if (!IsSupportedScale(scale)) {
+        return;
+    }
+    m_uiScale = scale;
+    m_pm.SetDPI(scale);
+}
+
 void CMainWnd::AdaptScale() {
     int scale = ChooseWindowScale(m_monitorSize ? m_monitorSize() : QSize());
     if (!IsSupportedScale(scale)) {

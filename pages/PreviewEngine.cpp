@@ -59,8 +59,11 @@ void PreviewEngine::Body(const StopEvent& stop) {
         }
         const profile::LightSetting settings = GetLightSettings();
         const auto interval = std::chrono::milliseconds(FrameIntervalMs(settings.speed));
+        // One wake per refresh at most: a whole number of frames, so wakes keep to the frames'
+        // own times.
         const auto refresh =
-            std::max(interval, std::chrono::milliseconds(m_host.PreviewRefreshMs()));
+            interval * std::max<int64_t>(1, (m_host.PreviewRefreshMs() + interval.count() - 1) /
+                                                interval.count());
         if (!restart) {
             // Sleep until the frames of the next refresh are due rather than polling every
             // millisecond. A poke meanwhile looks again (a setting may have changed) and keeps

@@ -1,7 +1,7 @@
 // Start-up, memory and idle figures of the whole program against a floor program, in one run
 // (not run by CTest):
 //
-//   bench_startup [--runs=N] [--window=SECONDS] [--no-idle]
+//   bench_startup [--runs=N] [--window=SECONDS] [--no-idle] [--cable]
 //
 // Each run starts this benchmark again as a child process that runs the program as q840vex
 // --simulate does (the demo mouse through its receiver, the pad and the headset), and as a child
@@ -13,7 +13,9 @@
 //     (nothing resized or fully repainted for a second after it)
 //   - resident memory and heap of the complete window, and of a start hidden in the tray
 //   - wake-ups per second of every thread, hidden and shown per editor tab, counted from the
-//     threads' context switches over a window of a few seconds (the first run only)
+//     threads' context switches over a window of a few seconds (the first run only), with the
+//     timer events and queued calls the window's thread handled; --cable: also with the mouse
+//     by cable instead of its receiver
 // Times are from the parent's clock, started just before the child is; goals are ratios
 // against the floor of the same run, never absolute times.
 //
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -108,14 +111,43 @@ std::map<std::string, long> ThreadSwitches() {
     return result;
 }
 
+// What the window's thread handles: timer events and queued calls by receiver, which tells who
+// keeps it waking.
+class EventCount : public QObject {
+public:
+    std::map<std::string, int> counts;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (qEnvironmentVariableIsSet("BENCH_ALL_EVENTS")) {
+            ++counts["type " + std::to_string(int(event->type())) + " " +
+                     object->metaObject()->className()];
+        }
+        if (event->type() == QEvent::Timer || event->type() == QEvent::MetaCall) {
+            std::string name = object->metaObject()->className();
+            if (!object->objectName().isEmpty()) {
+                name += "/" + object->objectName().toStdString();
+            }
+            ++counts[(event->type() == QEvent::Timer ? "timer " : "call ") + name];
+        }
+        return false;
+    }
+};
+
 // Wake-ups per second over `seconds`, by thread name, as "key.name=value" lines.
 void PrintWakeups(const std::string& key, int seconds) {
     const auto before = ThreadSwitches();
+    EventCount events;
+    qApp->installEventFilter(&events);
     QElapsedTimer wall;
     wall.start();
     RunLoopFor(seconds * 1000);
     const double elapsed = wall.nsecsElapsed() / 1e9;
     const auto after = ThreadSwitches();
+    qApp->removeEventFilter(&events);
+    for (const auto& [name, count] : events.counts) {
+        if (count / elapsed >= 0.5) {
+            std::printf("%s.event.%s=%.1f\n", key.c_str(), name.c_str(), count / elapsed);
+        }
+    }
     double total = 0;
     for (const auto& [name, count] : after) {
         const auto was = before.find(name);
@@ -174,7 +206,7 @@ CMainWnd* FindMainWindow() {
 
 // --- the program as a child ---------------------------------------------------------------------
 
-int RunProgramChild(bool hidden, bool tabs, int windowSeconds) {
+int RunProgramChild(bool hidden, bool tabs, int windowSeconds, const QString& stateFile) {
     WindowWatch watch;
     qApp->installEventFilter(&watch);
     int64_t filled = 0;
@@ -242,6 +274,7 @@ int RunProgramChild(bool hidden, bool tabs, int windowSeconds) {
 
     StartOptions options;
     options.simulate = true;
+    options.simulateStateFile = stateFile;
     options.startHidden = hidden;
     return RunApplication(options);
 }
@@ -359,9 +392,15 @@ void PrintWakeupFigures(const char* title, const Figures& figures, const std::st
         }
     }
     std::printf("   %s\n", threads.c_str());
+    for (const auto& [key, value] : figures) {
+        if (key.rfind(prefix + ".event.", 0) == 0) {
+            std::printf("  %24s window thread: %s %s/s\n", "",
+                        key.substr(prefix.size() + 7).c_str(), value.c_str());
+        }
+    }
 }
 
-int RunParent(int runs, int windowSeconds) {
+int RunParent(int runs, int windowSeconds, bool cable) {
     QTemporaryDir dir;
     const QString home = dir.path();
     std::vector<double> mapped, filled, complete, floorMapped, floorComplete;
@@ -433,6 +472,24 @@ int RunParent(int runs, int windowSeconds) {
         PrintWakeupFigures(title.c_str(), idle, std::string("wake.shown.") + tab.name);
     }
     PrintWakeupFigures("shown, then tray", idle, "wake.tray");
+    if (cable) {
+        // The same with the mouse by cable, where the preview refreshes 30 times a second.
+        const QString state = home + "/cable.json";
+        QFile file(state);
+        file.open(QIODevice::WriteOnly);
+        file.write(R"({ "mouse" : { "cablePlugged" : true, "receiverPlugged" : false } })");
+        file.close();
+        const Figures byCable = RunChild(
+            {"--child=program", QString("--window=%1").arg(windowSeconds), "--state=" + state},
+            home + "/c");
+        std::printf("the mouse by cable:\n");
+        PrintWakeupFigures("shown, page as started", byCable, "wake.shown.start");
+        for (const ScreenshotTab& tab : kScreenshotTabs) {
+            const std::string title = std::string("shown, ") + tab.name;
+            PrintWakeupFigures(title.c_str(), byCable, std::string("wake.shown.") + tab.name);
+        }
+        PrintWakeupFigures("shown, then tray", byCable, "wake.tray");
+    }
     return 0;
 }
 
@@ -461,7 +518,7 @@ int main(int argc, char** argv) {
         QApplication::setQuitOnLastWindowClosed(false);
         SetProgramFolder(QCoreApplication::applicationDirPath() + "/..");
         return RunProgramChild(arguments.contains("--hidden"), !arguments.contains("--no-idle"),
-                               windowSeconds);
+                               windowSeconds, OptionValue(arguments, "--state", ""));
     }
     if (child == "floor") {
         const QStringList size = OptionValue(arguments, "--size", "1000x640").split('x');
@@ -470,5 +527,6 @@ int main(int argc, char** argv) {
                              arguments.contains("--hidden"));
     }
     return RunParent(std::max(1, OptionValue(arguments, "--runs", "5").toInt()),
-                     arguments.contains("--no-idle") ? 0 : windowSeconds);
+                     arguments.contains("--no-idle") ? 0 : windowSeconds,
+                     arguments.contains("--cable"));
 }

@@ -203,9 +203,9 @@ TEST_F(PageThreads, PreviewThreadRendersOnlyWhileTheProtocolIsOpenAndNotSynchron
     page.PokePreview();
     ASSERT_TRUE(PumpUntil([&] { return page.GetLedColour(14) == PackLed(1, 2, 3, 255); }, 2000));
     // Synchronised lighting owns the colours: the thread leaves them alone.
-    page.SetLightSyncFlag(true);
     // A frame begun before the flag is finished once the next pass is counted.
     const uint64_t passesAtSync = passes();
+    page.SetLightSyncFlag(true);
     ASSERT_TRUE(PumpUntil([&] { return passes() > passesAtSync; }));
     page.SetLedColour(0, 0xFF00FF00u);
     // Woken again (a setting changed): the pass looks after the colour was set.
