@@ -125,6 +125,12 @@ public:
             std::string name = object->metaObject()->className();
             if (!object->objectName().isEmpty()) {
                 name += "/" + object->objectName().toStdString();
+            } else if (QObject* owner = object->parent()) {
+                // A timer without a name: whose it is.
+                name += " of " + std::string(owner->metaObject()->className());
+                if (!owner->objectName().isEmpty()) {
+                    name += "/" + owner->objectName().toStdString();
+                }
             }
             ++counts[(event->type() == QEvent::Timer ? "timer " : "call ") + name];
         }
