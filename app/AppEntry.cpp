@@ -51,6 +51,7 @@
 #include "windows/CColorSelectWnd.h"
 #endif
 #include "app/UpdateStandIn.h"
+#include "app/WindowPlacement.h"
 #include "windows/CSetWnd.h"
 
 namespace q840 {
@@ -400,10 +401,17 @@ int RunApplication(const StartOptions& options) {
         profile::RecoverDataFolder(UserDataFolder().toStdString());
     }
 
-    // 4. Skin, resource index and custom controls; then the messages for other programs.
+    // 4. Skin, resource index and custom controls; then the messages for other programs. The
+    //    window's scale comes from the screen it starts on, now: the style sheet and the layout
+    //    are made once at it, not at 96 and again when the window adapts its scale.
     ResourceSetup();
     RegisterGuidMessages();
-    ui::ApplyGlobalStyleSheet("style.qss", 96);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int startScale = ChooseWindowScale(screen != nullptr ? screen->geometry().size() : QSize());
+    if (!IsSupportedScale(startScale)) {
+        startScale = 96;
+    }
+    ui::ApplyGlobalStyleSheet("style.qss", startScale);
 
 #if Q840_HAVE_SIM
     std::shared_ptr<sim::VirtualBus> simulation;
@@ -422,6 +430,7 @@ int RunApplication(const StartOptions& options) {
     // 5. The main window.
     BusProgramLink programLink(bus);
     auto mainWnd = std::make_unique<CMainWnd>();
+    mainWnd->SetStartScale(startScale);
     mainWnd->SetProgramLink(&programLink);
     mainWnd->SetLanguageOverride(options.screenshotLanguage);
     mainWnd->SetStartHidden(options.startHidden && options.screenshotPath.isEmpty());

@@ -20,6 +20,8 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <pthread.h>
+
 #include <thread>
 
 #include "app/ControlTables.h"
@@ -193,6 +195,7 @@ void CMainWnd::OnWindowInit() {
     hide();
     m_threads.Start(kThreadDeviceScan, m_devices->ScanBody());
     m_threads.Start(kThreadLightSync, m_devices->LightSyncBody());
+    m_devices->SetLightSyncWaker([this] { m_threads.Wake(kThreadLightSync); });
     SetTimer(kTimerScaleAdaptation, 100);
 }
 
@@ -319,6 +322,14 @@ void CMainWnd::ToggleFromTray() {
         update();
         SetPagesHidden(false);
     }
+}
+
+void CMainWnd::SetStartScale(int scale) {
+    if (!IsSupportedScale(scale)) {
+        return;
+    }
+    m_uiScale = scale;
+    m_pm.SetDPI(scale);
 }
 
 void CMainWnd::AdaptScale() {
@@ -1312,6 +1323,7 @@ void CMainWnd::OpenSystemSettings(int index) {
     // thread so a slow start never holds up the window.
     const QStringList panel = index == 0 ? QStringList{"keyboard"} : QStringList{"mouse"};
     std::thread([panel] {
+        pthread_setname_np(pthread_self(), "q840-panel");
         for (const char* program :
              {"gnome-control-center", "systemsettings", "xfce4-mouse-settings"}) {
             if (QProcess::startDetached(QString::fromLatin1(program), panel)) {

@@ -120,6 +120,11 @@ public:
     // Runs the scale adaptation now (kTimerScaleAdaptation, display changes, showing from the
     // tray).
     void AdaptScale();
+    // The scale the window starts at, known from the screen before it is built (call before
+    // Create): its layout is built and sized once at it, and the scale adaptation at
+    // "windowinit" finds nothing to change (no second style sheet, no resize). The program's
+    // style sheet must be made at the same scale.
+    void SetStartScale(int scale);
 
     // The page of the first selector entry that is visible and selected; null when there is none.
     pages::COrvenixUSBDevice* CurrentPage() const;

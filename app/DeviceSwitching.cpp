@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QStackedWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -31,7 +32,13 @@ using pages::COrvenixUSBDevice;
 
 namespace {
 
+// Without hot-plug events (a backend that has none) the scan looks at the bus this often.
 constexpr int kScanPauseMs = 101;
+// A node that was there but could not be opened (udev had not yet given it its permissions, or
+// the rule is missing) is tried again after this long, doubling up to the longest pause, until
+// it opens or goes. udev's own event after its rules normally comes first.
+constexpr int kDeniedRetryFirstMs = 1000;
+constexpr int kDeniedRetryLongestMs = 30000;
 
 // The page's lists that are there but could not be read when its layout was bound (the profile
 // list, the macro list), each as a message for the user naming the file and why.
@@ -359,6 +366,7 @@ void DeviceSwitching::Bind(int index) {
                 if (channel.Open(e.path, true, true, true, false)) {
                     protocol.SetOpen(true);
                     protocol.SetChannel(receiver ? 2 : 1);
+                    page->PokePreview();  // a preview thread asleep for want of a device
                     m_host.OnDeviceNodeAccess(std::string(), std::string());
                     HandEntryToPage(*page, e);
                 } else {
@@ -384,6 +392,8 @@ void DeviceSwitching::Bind(int index) {
             page->OpenListener(e);
         }
     }
+    // A page that kept its synchronisation flag through an unplug is driven again.
+    WakeLightSync();
     m_host.RunActivation();
 }
 
@@ -458,6 +468,8 @@ void DeviceSwitching::InterfaceSwitch(int index) {
         return;
     }
     protocol.SetOpen(true);
+    // The preview thread may have seen the protocol closed in between and gone to sleep.
+    page->PokePreview();
     auto* entry = EntryOfPage(page);
     if (onReceiver) {
         // Now on the cable.
@@ -723,6 +735,13 @@ void DeviceSwitching::ApplySameMode(COrvenixUSBDevice* current) {
         // From now on the synchronisation thread drives the page's preview.
         page->SetLightSyncFlag(true);
     }
+    WakeLightSync();
+}
+
+void DeviceSwitching::WakeLightSync() {
+    if (m_wakeLightSync) {
+        m_wakeLightSync();
+    }
 }
 
 bool DeviceSwitching::SyncStep(int64_t nowMs) {
@@ -738,10 +757,18 @@ bool DeviceSwitching::SyncStep(int64_t nowMs) {
         return false;
     }
     const uint32_t colour = m_sync.Step(nowMs);
+    // The pictures follow at most as often as a preview of their own would refresh them.
+    const bool push = nowMs - m_syncPushedMs >= pages::PreviewEngine::kRefreshMs;
     for (COrvenixUSBDevice* page : open) {
         for (int led = 0; led < page->GetLedCount(); ++led) {
             page->SetLedColour(led, colour);
         }
+        if (push) {
+            page->RequestPreviewPush();
+        }
+    }
+    if (push) {
+        m_syncPushedMs = nowMs;
     }
     return true;
 }
@@ -750,14 +777,21 @@ WorkerThread::Body DeviceSwitching::LightSyncBody() {
     return [this](const StopEvent& stop) {
         // The step counter moves once a millisecond and a step runs when it reaches the speed's
         // threshold; the thread sleeps until then instead of waking every millisecond. With no
-        // synchronised page it looks again a second later.
+        // synchronised page it sleeps until "deng_same_mode" or an arrival wakes it.
         bool active = false;
+        auto due = StopEvent::Clock::now();
         for (;;) {
-            if (stop.Wait(active ? SyncThreshold(m_sync.GetParams().speed) : 1000)) {
+            const StopEvent::WaitResult woke = active ? stop.WaitForWork(due) : stop.WaitForWork();
+            if (woke == StopEvent::WaitResult::Stopped) {
                 OutputDebugLine("同步灯光线程设定退出");
                 return;
             }
+            if (woke == StopEvent::WaitResult::Woken && active) {
+                continue;  // already stepping: the next step comes at its time
+            }
             active = SyncStep(NowMs());
+            due = StopEvent::Clock::now() +
+                  std::chrono::milliseconds(SyncThreshold(m_sync.GetParams().speed));
         }
     };
 }
@@ -767,10 +801,32 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
     const HWND main = m_host.WindowHandle();
     std::shared_ptr<std::atomic<bool>> firstDone = m_firstScanDone;
     return [list, main, firstDone](const StopEvent& stop) {
+        // The bus's hot-plug events wake the scan; it is made before the first enumeration so
+        // nothing that comes or goes in between is missed. A stop ends the wait at once.
+        const std::shared_ptr<hid::IHidBackend> backend = hid::GetHidBackend();
+        const std::shared_ptr<hid::IHidChangeMonitor> monitor =
+            backend != nullptr ? backend->MonitorChanges() : nullptr;
+        const int waker =
+            monitor != nullptr ? stop.AddWaker([monitor] { monitor->Interrupt(); }) : -1;
+        struct WakerRemoval {
+            const StopEvent& stop;
+            int key;
+            ~WakerRemoval() {
+                if (key >= 0) {
+                    stop.RemoveWaker(key);
+                }
+            }
+        } wakerRemoval{stop, waker};
+        if (monitor != nullptr) {
+            DebugLine("device scan: woken by hot-plug events");
+        } else {
+            DebugLine("device scan: every %d ms", kScanPauseMs);
+        }
         bool firstPass = true;
         std::set<std::string> denied;  // nodes reported as out of reach
+        int deniedRetryMs = kDeniedRetryFirstMs;
         for (;;) {
-            // (The 1 ms look at the stop event each pass is folded into the pause at the end.)
+            // (The 1 ms look at the stop event each pass is folded into the wait at the end.)
             if (stop.IsSet()) {
                 OutputDebugLine("抓取设备线程设定退出");
                 return;
@@ -787,10 +843,12 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                     return;
                 }
+                std::set<std::string> present;
                 while (const char* path = scanner.NextPath()) {
                     if (stop.IsSet()) {
                         break;
                     }
+                    present.insert(path);
                     const catalogue::PathNumbers numbers = catalogue::ReadPathNumbers(path);
                     if (!list->PreMatch(numbers)) {
                         continue;
@@ -815,6 +873,10 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                 }
                 scanner.FreePaths();
+                // A node out of reach that went away is no longer waited for.
+                for (auto it = denied.begin(); it != denied.end();) {
+                    it = present.count(*it) != 0 ? std::next(it) : denied.erase(it);
+                }
                 if (firstPass) {
                     firstPass = false;
                     firstDone->store(true);
@@ -834,8 +896,18 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     check.Close();
                 }
             }
-            // Another pass 100 ms later; a stop ends the wait at once.
-            stop.Wait(kScanPauseMs);
+            if (monitor == nullptr) {
+                // Another pass 100 ms later; a stop ends the wait at once.
+                stop.Wait(kScanPauseMs);
+                continue;
+            }
+            // Until an interface comes or goes; a node out of reach is tried again now and then.
+            if (denied.empty() || list->AllConnected()) {
+                deniedRetryMs = kDeniedRetryFirstMs;
+                monitor->Wait(-1);
+            } else if (!monitor->Wait(deniedRetryMs)) {
+                deniedRetryMs = std::min(deniedRetryMs * 2, kDeniedRetryLongestMs);
+            }
         }
     };
 }

@@ -127,10 +127,13 @@ public:
     // One step of the synchronised lighting: when any open page has its synchronisation flag
     // set, the next colour goes to every open page. False when nothing was active.
     bool SyncStep(int64_t nowMs);
+    // How the light synchronisation thread is woken when a page may need it (its thread slot).
+    void SetLightSyncWaker(std::function<void()> waker) { m_wakeLightSync = std::move(waker); }
     // Set once the scan thread finished its first pass.
     bool FirstScanDone() const { return m_firstScanDone->load(); }
 
 private:
+    void WakeLightSync();
     void InterfaceSwitch(int index);
     pages::COrvenixUSBDevice* PageOfEventEntry(const catalogue::DeviceListEntry& entry) const;
     std::vector<pages::COrvenixUSBDevice*>* PageListOfType(int typeCode);
@@ -156,6 +159,8 @@ private:
     int m_selectedType = 0;
     int m_selectedVariant = 0;
     LightSyncEngine m_sync;
+    std::function<void()> m_wakeLightSync;
+    int64_t m_syncPushedMs = 0;  // the light synchronisation thread's last push
     std::shared_ptr<std::atomic<bool>> m_firstScanDone = std::make_shared<std::atomic<bool>>(false);
 };
 

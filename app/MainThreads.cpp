@@ -8,12 +8,23 @@ bool MainThreads::Start(int index, WorkerThread::Body body) {
     if (index < 0 || index >= kCount || m_threads[static_cast<size_t>(index)]) {
         return false;
     }
+    // Named by slot, so a profile or the wake-up counts say which one woke.
+    const char* name = index == kThreadDeviceScan     ? "q840-scan"
+                       : index == kThreadAudioWatcher ? "q840-audio"
+                       : index == kThreadLightSync    ? "q840-lightsync"
+                                                      : "q840-worker";
     auto thread = std::make_unique<WorkerThread>();
-    if (!thread->Start(std::move(body))) {
+    if (!thread->Start(std::move(body), name)) {
         return false;
     }
     m_threads[static_cast<size_t>(index)] = std::move(thread);
     return true;
+}
+
+void MainThreads::Wake(int index) const {
+    if (index >= 0 && index < kCount && m_threads[static_cast<size_t>(index)]) {
+        m_threads[static_cast<size_t>(index)]->Wake();
+    }
 }
 
 bool MainThreads::IsRunning(int index) const {

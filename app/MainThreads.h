@@ -22,6 +22,9 @@ public:
     // False when the index is outside 0..19 or the slot already runs a thread.
     bool Start(int index, WorkerThread::Body body);
     bool IsRunning(int index) const;
+    // There is work for the thread of slot `index` (StopEvent::WaitForWork returns); nothing for
+    // an empty slot.
+    void Wake(int index) const;
     // Some slot still holds a thread (StopAll empties every slot).
     bool AnyStarted() const;
     // Signals every stop event, then waits for each slot in index order (kStopWaitMs each) with

@@ -201,6 +201,8 @@ protected:
     void OnKeyPressEvent() override;
     void OnDeviceEvent(int code) override;
     bool RenderBaseEffect(int effect, const FrameParams& p) override;
+    // The wave and the ripple always move; the reactive effect while a key's glow fades.
+    bool IsPreviewAnimating(int effect) const override;
 
     void DoWave(const FrameParams& p);
     void DoRipple(const FrameParams& p);

@@ -125,6 +125,21 @@ bool COrvenixMouseDevice::RenderBaseEffect(int effect, const FrameParams& p) {
     }
 }
 
+bool COrvenixMouseDevice::IsPreviewAnimating(int effect) const {
+    if (GetLightSyncFlag()) {
+        return false;
+    }
+    switch (effect) {
+        case kEffectWave:
+        case kEffectRipple:
+            return true;
+        case kEffectReactive:
+            return AnyLedFading();
+        default:
+            return COrvenixUSBDevice::IsPreviewAnimating(effect);
+    }
+}
+
 void COrvenixMouseDevice::RenderWave() {
     DoWave(CurrentFrameParams());
 }

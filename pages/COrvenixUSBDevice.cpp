@@ -25,9 +25,11 @@ namespace {
 
 constexpr uint32_t kWhiteFullLevel = PackLed(255, 255, 255, 255);
 constexpr int kMissCountWrap = 20;  // the link check's miss count runs 0..19
-constexpr int kPreviewPeriodPrimaryMs = 5;
-constexpr int kPreviewPeriodReceiverMs = 500;
-constexpr int kPreviewPeriodHiddenMs = 250;
+// The first push after a read; later ones follow the preview thread's frames, at most this often
+// on the cable and through the receiver.
+constexpr int kPreviewFirstPushMs = 5;
+constexpr int kPreviewRefreshPrimaryMs = PreviewEngine::kRefreshMs;
+constexpr int kPreviewRefreshReceiverMs = 500;
 constexpr int kLinkCheckRetryMs = 5000;
 constexpr int kSettingsRereadMs = 50;
 constexpr int kBatteryPeriodMs = 10000;
@@ -274,6 +276,57 @@ bool COrvenixUSBDevice::MayRenderPreviewFrame() const {
     return !m_lightSync.load() && m_session.CommandProtocol().IsOpen();
 }
 
+bool COrvenixUSBDevice::IsPreviewAnimating(int effect) const {
+    if (m_lightSync.load()) {
+        return false;
+    }
+    switch (effect) {
+        case 0:   // steady
+        case 10:  // off
+            return false;
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 8:
+            return true;
+        default: {
+            // The custom effect: its steps, as RenderCustomEffect plays them.
+            std::lock_guard<std::recursive_mutex> lock(m_preview.LedListLock());
+            return m_profileData != nullptr && !m_profileData->GetCustomEffectSteps().empty();
+        }
+    }
+}
+
+int COrvenixUSBDevice::PreviewRefreshMs() const {
+    return OnReceiverChannel() ? kPreviewRefreshReceiverMs : kPreviewRefreshPrimaryMs;
+}
+
+void COrvenixUSBDevice::RequestPreviewPush() {
+    if (m_pushQueued.exchange(true)) {
+        return;
+    }
+    // A queued call to a page that is gone by then is dropped by Qt.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pushQueued.store(false);
+            PushPreviewNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void COrvenixUSBDevice::PushPreviewNow() {
+    // While the window is hidden the preview is seen by nobody.
+    if (m_hidden.load() && !PreviewDrivesDevice()) {
+        return;
+    }
+    PushPreview();
+    if (m_entry != nullptr && m_entry->IsEntrySelected() && m_hover.load()) {
+        m_entry->RepaintPreview();
+    }
+}
+
 // --- event channels -----------------------------------------------------------------------
 
 void COrvenixUSBDevice::OnSettingsChangedEvent() {
@@ -303,22 +356,9 @@ void COrvenixUSBDevice::OnEntryTimer(int id) {
     const bool entryVisible = m_entry == nullptr || m_entry->IsEntryVisible();
     switch (id) {
         case kTimerPreview:
-            // While the window is hidden the preview is seen by nobody; unless it drives the
-            // device's own lighting it waits, and looks again a few times a second.
-            if (m_hidden.load() && !PreviewDrivesDevice()) {
-                if (CommandProtocol().IsOpen()) {
-                    ArmEntryTimer(kTimerPreview, kPreviewPeriodHiddenMs);
-                }
-                break;
-            }
-            PushPreview();
-            if (m_entry != nullptr && m_entry->IsEntrySelected() && m_hover.load()) {
-                m_entry->RepaintPreview();
-            }
-            if (CommandProtocol().IsOpen()) {
-                ArmEntryTimer(kTimerPreview, OnReceiverChannel() ? kPreviewPeriodReceiverMs
-                                                                 : kPreviewPeriodPrimaryMs);
-            }
+            // The first push after a read. Later ones come with the preview thread's frames
+            // (RequestPreviewPush), so nothing wakes this thread while nothing moves.
+            PushPreviewNow();
             break;
         case kTimerLinkCheck:
             if (OnReceiverChannel()) {
@@ -337,7 +377,7 @@ void COrvenixUSBDevice::OnEntryTimer(int id) {
             }
             ReadDevice();
             m_linkMisses = 0;
-            ArmEntryTimer(kTimerPreview, kPreviewPeriodPrimaryMs);
+            ArmEntryTimer(kTimerPreview, kPreviewFirstPushMs);
             if (OnReceiverChannel()) {
                 ArmEntryTimer(kTimerReachability, kReachabilityFirstMs);
             }

@@ -12,8 +12,8 @@
 // Threads:
 // - user-interface thread: set-up, the selector entry's timers (OnEntryTimer), notifications and
 //   every operation the main window calls;
-// - preview thread (the engine's): renders frames through RenderFrame; PushPreview (UI thread)
-//   paints them;
+// - preview thread (the engine's): renders frames through RenderFrame and asks for one
+//   PushPreview (UI thread), which paints them, per wake;
 // - two listener threads (the session's): read event reports and hand their work to the page,
 //   which passes it on to the UI thread.
 
@@ -171,6 +171,10 @@ public:
     void RenderBlinkFourColours();
     void RenderOff();
     virtual void PushPreview();
+    // New colours are in the LED colour array (the preview thread's frames, or the synchronised
+    // lighting's): one PushPreview is queued to the UI thread unless one is already waiting.
+    // Any thread.
+    void RequestPreviewPush();
     // True for a page whose PushPreview sends the frames to the device (its lighting follows the
     // program's preview); such a preview keeps running while the window is hidden.
     bool PreviewDrivesDevice() const { return false; }
@@ -224,9 +228,16 @@ public:
     // back from the device (LightControl); other pages only store it.
     void SetSoftwareLightControl(bool on);
     bool GetSoftwareLightControl() const { return m_softwareLightControl.load(); }
-    void SetLightSyncFlag(bool on) { m_lightSync.store(on); }
+    // Both change whether the preview thread renders: it is poked to look again.
+    void SetLightSyncFlag(bool on) {
+        m_lightSync.store(on);
+        m_preview.Poke();
+    }
     bool GetLightSyncFlag() const { return m_lightSync.load(); }
-    void SetHiddenFlag(bool hidden) { m_hidden.store(hidden); }
+    void SetHiddenFlag(bool hidden) {
+        m_hidden.store(hidden);
+        m_preview.Poke();
+    }
     bool GetHiddenFlag() const { return m_hidden.load(); }
     void SetHover(bool hover) { m_hover.store(hover); }
     // Set while the user has agreed to a firmware upgrade of this device.
@@ -244,6 +255,9 @@ public:
     }
     const std::map<int, int>& GetKeyMap(int which) const { return m_keyMaps[which % 3]; }
     uint8_t GetLedLevel(int led) const { return m_preview.GetLedLevel(led); }
+    bool AnyLedFading() const { return m_preview.AnyLedFading(); }
+    // Something the preview's frames depend on changed outside the engine's own setters.
+    void PokePreview() { m_preview.Poke(); }
     void SetLedLevel(int led, uint8_t level) { m_preview.SetLedLevel(led, level); }
     void FlagLedFade(int led) { m_preview.FlagLedFade(led); }
     void StartLedRise(int led) { m_preview.StartLedRise(led); }
@@ -329,6 +343,9 @@ protected:
     virtual bool RenderBaseEffect(int effect, const FrameParams& p);
     // One frame of the profile's custom light effect (under the LED list lock); off with no steps.
     void RenderCustomEffect();
+    // IPreviewHost: a steady colour, lights off and a custom effect without steps do not move,
+    // nor does a preview the synchronised lighting draws.
+    bool IsPreviewAnimating(int effect) const override;
 
     // Listener hooks (called on the listener's thread).
     void OnKeyPressEvent() override {}
@@ -377,6 +394,10 @@ private:
     bool IsPreviewWanted() const override;
     bool MayRenderPreviewFrame() const override;
     void RenderPreviewFrame(int effect) override { RenderFrame(effect); }
+    void OnPreviewFrames() override { RequestPreviewPush(); }
+    int PreviewRefreshMs() const override;
+    // The push that paints the preview and the selector entry's picture.
+    void PushPreviewNow();
 
     QWidget* m_selectPanel = nullptr;
     IDeviceEntryHost* m_entry = nullptr;
@@ -391,6 +412,7 @@ private:
     std::array<Json::Value, 3> m_lightConfigLists;
     std::atomic<bool> m_softwareLightControl{true};
     std::atomic<bool> m_hover{true};
+    std::atomic<bool> m_pushQueued{false};
     std::atomic<bool> m_upgradeRequest{false};
 
     AudioLightValues m_audioLightValues;

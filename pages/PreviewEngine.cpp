@@ -31,7 +31,7 @@ void PreviewEngine::Start() {
     Stop();
     m_wakeups.store(0);
     m_passes.store(0);
-    m_thread.Start([this](const StopEvent& stop) { Body(stop); });
+    m_thread.Start([this](const StopEvent& stop) { Body(stop); }, "q840-preview");
 }
 
 void PreviewEngine::Stop() {
@@ -43,32 +43,66 @@ void PreviewEngine::Stop() {
 }
 
 void PreviewEngine::Body(const StopEvent& stop) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    using Clock = StopEvent::Clock;
+    using Result = StopEvent::WaitResult;
+    bool restart = true;     // the next frame is due at once, and the count starts from it
+    Clock::time_point last;  // when the last rendered frame was due
     for (;;) {
         m_wakeups.fetch_add(1, std::memory_order_relaxed);
         if (!m_host.IsPreviewWanted()) {
             m_passes.fetch_add(1);
-            if (stop.Wait(kIdleMs)) {
+            if (stop.WaitForWork() == Result::Stopped) {
                 break;
             }
-            last = Clock::now();
+            restart = true;
             continue;
         }
         const profile::LightSetting settings = GetLightSettings();
         const auto interval = std::chrono::milliseconds(FrameIntervalMs(settings.speed));
-        // Sleep until the next frame is due rather than polling every millisecond.
-        const auto due = last + interval;
-        if (stop.WaitUntil(due)) {
-            break;
+        // One wake per refresh at most: a whole number of frames, so wakes keep to the frames'
+        // own times.
+        const auto refresh =
+            interval * std::max<int64_t>(1, (m_host.PreviewRefreshMs() + interval.count() - 1) /
+                                                interval.count());
+        if (!restart) {
+            // Sleep until the frames of the next refresh are due rather than polling every
+            // millisecond. A poke meanwhile looks again (a setting may have changed) and keeps
+            // the pace.
+            const Result woke = stop.WaitForWork(last + refresh);
+            if (woke == Result::Stopped) {
+                break;
+            }
+            if (woke == Result::Woken) {
+                continue;
+            }
         }
-        if (m_host.MayRenderPreviewFrame()) {
+        // Every frame due by now, at the effect's own interval, so it keeps its pace. After a
+        // stall (suspend, a loaded machine) one frame, and the count starts again.
+        const auto now = Clock::now();
+        int64_t frames = 1;
+        if (restart || now - last >= 2 * refresh) {
+            last = now;
+        } else {
+            frames = std::max<int64_t>(1, (now - last) / interval);
+            last += frames * interval;
+        }
+        restart = false;
+        bool rendered = false;
+        for (int64_t i = 0; i < frames && m_host.MayRenderPreviewFrame(); ++i) {
             m_host.RenderPreviewFrame(settings.effect);
+            rendered = true;
         }
         m_passes.fetch_add(1);
-        const auto now = Clock::now();
-        // After a stall (suspend, a loaded machine) start counting again instead of catching up.
-        last = now - due >= interval ? now : due;
+        if (rendered) {
+            m_host.OnPreviewFrames();
+        }
+        if (!rendered || !m_host.IsPreviewAnimating(settings.effect)) {
+            // Nothing moves until something changes.
+            if (stop.WaitForWork() == Result::Stopped) {
+                break;
+            }
+            restart = true;
+        }
     }
     DebugLine("MS灯光线程设定退出");
 }
@@ -101,8 +135,11 @@ void PreviewEngine::FillAll(uint32_t value) {
 }
 
 void PreviewEngine::SetLightSettings(const profile::LightSetting& settings) {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_settings = settings;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        m_settings = settings;
+    }
+    Poke();
 }
 
 profile::LightSetting PreviewEngine::GetLightSettings() const {
@@ -266,11 +303,25 @@ void PreviewEngine::FlagLedFade(int led) {
 }
 
 void PreviewEngine::StartLedRise(int led) {
-    std::lock_guard<std::recursive_mutex> lock(m_ledLock);
-    if (IsLed(led)) {
-        m_ledLevels[size_t(led)] = 0;
-        m_ledFadeStates[size_t(led)] = kFadeRising;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ledLock);
+        if (IsLed(led)) {
+            m_ledLevels[size_t(led)] = 0;
+            m_ledFadeStates[size_t(led)] = kFadeRising;
+        }
     }
+    Poke();
+}
+
+bool PreviewEngine::AnyLedFading() const {
+    std::lock_guard<std::recursive_mutex> lock(m_ledLock);
+    const int count = m_ledCount.load();
+    for (int i = 0; i < count; ++i) {
+        if (m_ledFadeStates[size_t(i)] != kFadeIdle || m_ledLevels[size_t(i)] != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PreviewEngine::StepLedFade(int led, int mode) {
@@ -301,6 +352,7 @@ void PreviewEngine::ArmLedFades() {
             m_ledFadeStates[size_t(i)] = kFadeFalling;
         }
     }
+    Poke();
 }
 
 void PreviewEngine::RotateLedPattern(int direction) {
@@ -330,8 +382,11 @@ void PreviewEngine::ClearPerLedState() {
 }
 
 void PreviewEngine::SetLedRecords(std::vector<LedRecord> records) {
-    std::lock_guard<std::recursive_mutex> lock(m_ledListLock);
-    m_ledRecords = std::move(records);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ledListLock);
+        m_ledRecords = std::move(records);
+    }
+    Poke();
 }
 
 std::vector<PreviewEngine::LedRecord> PreviewEngine::GetLedRecords() const {

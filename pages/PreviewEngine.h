@@ -29,13 +29,21 @@ class IPreviewHost {
 public:
     virtual ~IPreviewHost() = default;
     // Whether a frame is of any use now (a device is there, and someone sees the preview or it
-    // drives the device). While not, the thread looks again every 100 ms.
+    // drives the device). While not, the thread sleeps until PreviewEngine::Poke.
     virtual bool IsPreviewWanted() const = 0;
     // Whether the frame that is due is the preview's to render (the synchronised lighting may be
     // writing the colours instead).
     virtual bool MayRenderPreviewFrame() const = 0;
     // Renders one frame of `effect` (the page's renderers, which may be its own).
     virtual void RenderPreviewFrame(int effect) = 0;
+    // Whether the frame after the one just rendered of `effect` would differ from it: false
+    // for a steady colour or lights off, so the thread sleeps until PreviewEngine::Poke.
+    virtual bool IsPreviewAnimating(int effect) const = 0;
+    // Frames were rendered: the page shows them (any thread; called once per wake).
+    virtual void OnPreviewFrames() = 0;
+    // The shortest time between two wakes: the picture is refreshed no more often, and the
+    // frames due in between are rendered together, so the effect keeps its pace.
+    virtual int PreviewRefreshMs() const = 0;
 };
 
 class PreviewEngine {
@@ -44,7 +52,8 @@ public:
     static constexpr int kLedPatternLength = 23;
     static constexpr int kLedRecordSize = 14;
     static constexpr int kStopWaitMs = 1000;
-    static constexpr int kIdleMs = 100;  // no frame wanted: look again this often
+    // The picture's refresh on the cable: 30 frames a second.
+    static constexpr int kRefreshMs = 33;
 
     using LedRecord = std::array<uint8_t, kLedRecordSize>;
     using LedPattern = std::array<uint8_t, kLedPatternLength>;
@@ -66,8 +75,13 @@ public:
 
     // --- thread -------------------------------------------------------------------------------
     // (Re)starts the thread: one frame of the current effect per frame interval of the current
-    // speed, sleeping until the next frame is due.
+    // speed, sleeping until the next frame is due; the frames due within the host's refresh
+    // time are rendered at one wake. Between frames that would not change (a steady effect) and
+    // while no frame is wanted it sleeps until poked.
     void Start();
+    // Something a frame depends on changed (whether one is wanted, the effect, a key press of the
+    // reactive effect): the thread renders again. Any thread; the engine's own setters poke.
+    void Poke() const { m_thread.Wake(); }
     // Stops it within kStopWaitMs; writes the stop result line when a thread was running.
     void Stop();
     bool IsRunning() const { return m_thread.IsRunning(); }
@@ -114,6 +128,8 @@ public:
     void StepLedFade(int led, int mode);
     // Starts the fall of every flagged LED at level 255.
     void ArmLedFades();
+    // Some LED is still rising or falling (the reactive effect animates only then).
+    bool AnyLedFading() const;
     void RotateLedPattern(int direction);
     LedPattern GetLedPattern() const;
     void SetLedPattern(const LedPattern& pattern);

@@ -1,7 +1,10 @@
 #include "core/base/WorkerThread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace q840 {
 
@@ -9,13 +12,18 @@ WorkerThread::~WorkerThread() {
     Stop(1000);
 }
 
-bool WorkerThread::Start(Body body) {
+bool WorkerThread::Start(Body body, const char* name) {
     if (m_thread.joinable()) {
         return false;
     }
     m_state = std::make_shared<State>();
     std::shared_ptr<State> state = m_state;
-    m_thread = std::thread([state, body = std::move(body)] {
+    // The kernel keeps 15 characters of a thread's name.
+    std::string threadName = name != nullptr ? std::string(name).substr(0, 15) : std::string();
+    m_thread = std::thread([state, body = std::move(body), threadName] {
+        if (!threadName.empty()) {
+            pthread_setname_np(pthread_self(), threadName.c_str());
+        }
         body(state->stop);
         state->finished.Set();
     });

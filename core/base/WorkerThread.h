@@ -25,7 +25,9 @@ public:
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     // Starts the body on a new thread with a fresh (reset) stop event. False if already running.
-    bool Start(Body body);
+    // `name` (at most 15 characters are kept) names the thread for profilers and the wake-up
+    // counts of /proc/PID/task.
+    bool Start(Body body, const char* name = nullptr);
     // Signals the stop event and waits up to timeoutMs. True if the thread ended in time (or
     // never ran), false if it had to be detached.
     bool Stop(int timeoutMs);
@@ -36,6 +38,8 @@ public:
     bool IsRunning() const;
     // Signals the stop event without waiting (a caller stopping many threads signals all first).
     void SignalStop() { m_state->stop.Set(); }
+    // Ends the body's StopEvent::WaitForWork early: there is work for it.
+    void Wake() const { m_state->stop.Wake(); }
     // The stop event of the running thread (also usable before Start, for tests).
     const StopEvent& Event() const { return m_state->stop; }
 

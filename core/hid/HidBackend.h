@@ -60,9 +60,25 @@ public:
     virtual bool SetOutputReport(const uint8_t* buffer, size_t length) = 0;
 };
 
+// Tells the device scan that interfaces came or went, so it sleeps until then instead of looking
+// at the bus on a fixed period.
+class IHidChangeMonitor {
+public:
+    virtual ~IHidChangeMonitor() = default;
+    // Waits until an interface may have come or gone since the monitor was made or last waited,
+    // until Interrupt() or until timeoutMs passes (negative: no limit). True for a change.
+    virtual bool Wait(int timeoutMs) = 0;
+    // Ends the current Wait at once with false, or the next one when none is waiting. Any thread.
+    virtual void Interrupt() = 0;
+};
+
 class IHidBackend {
 public:
     virtual ~IHidBackend() = default;
+    // A monitor of interfaces coming and going. Made before the enumeration it follows, so that
+    // nothing that happens in between is missed. Null when the backend has none: the scan then
+    // looks at the bus on a fixed period.
+    virtual std::shared_ptr<IHidChangeMonitor> MonitorChanges() { return nullptr; }
     // Paths of every present interface collection. False when the bus cannot be read at all.
     virtual bool Enumerate(std::vector<std::string>& paths) = 0;
     // Opens one collection; null when the path is gone, access is denied or the descriptor cannot

@@ -26,6 +26,7 @@
 #include "core/hid/HidPath.h"
 #include "core/hid/HidReportDescriptor.h"
 #include "core/hid/HidrawWriter.h"
+#include "core/hid/UeventMonitor.h"
 
 namespace q840::hid {
 
@@ -461,6 +462,17 @@ std::string MakeHidrawPath(const std::string& devNode, const HidrawNodeInfo& inf
         path += buf;
     }
     return path;
+}
+
+std::shared_ptr<IHidChangeMonitor> CHidrawBackend::MonitorChanges() {
+    if (m_monitorFactory) {
+        return m_monitorFactory();
+    }
+    // The kernel's events are about the real /sys only.
+    if (m_sysfsRoot != "/sys") {
+        return nullptr;
+    }
+    return CUeventMonitor::OpenNetlink();
 }
 
 bool CHidrawBackend::Enumerate(std::vector<std::string>& paths) {

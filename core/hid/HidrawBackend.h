@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,12 @@ public:
     bool Enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<IHidConnection> Open(const std::string& path, bool readAccess, bool writeAccess,
                                          bool exclusive, std::string* errorText) override;
+    // The kernel's hidraw add and remove events (UeventMonitor.h). A fake sysfs tree has none of
+    // its own: null, unless a test hands one in with SetChangeMonitorFactory.
+    std::shared_ptr<IHidChangeMonitor> MonitorChanges() override;
+    void SetChangeMonitorFactory(std::function<std::shared_ptr<IHidChangeMonitor>()> factory) {
+        m_monitorFactory = std::move(factory);
+    }
 
     // The write system call of connections opened from now on; tests stand in for the kernel.
     void SetWriteCall(HidrawWriteCall call) { m_writeCall = call; }
@@ -74,6 +81,7 @@ private:
     std::string m_sysfsRoot;
     std::string m_devRoot;
     HidrawWriteCall m_writeCall = &::write;
+    std::function<std::shared_ptr<IHidChangeMonitor>()> m_monitorFactory;
     std::mutex m_cacheMutex;
     std::map<std::string, CachedNode> m_cache;
     // The last open failure written per path, so a repeated failure is not written again.

@@ -99,7 +99,8 @@ bool DeviceSession::OpenListener(const catalogue::DeviceListEntry& record) {
         return false;
     }
     l.reads.store(0);
-    l.thread.Start([this, &l](const StopEvent& stop) { ListenerBody(l, stop); });
+    l.thread.Start([this, &l](const StopEvent& stop) { ListenerBody(l, stop); },
+                   record.typeCode == kReceiverMouseType ? "q840-listen-rx" : "q840-listen");
     return true;
 }
 

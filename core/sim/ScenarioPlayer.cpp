@@ -141,16 +141,18 @@ ScenarioRunner::~ScenarioRunner() {
 
 bool ScenarioRunner::Start() {
     const auto start = std::chrono::steady_clock::now();
-    return m_thread.Start([player = m_player, start](const StopEvent& stop) {
-        // One wake-up per event: the thread sleeps until the next one is due.
-        while (const auto due = player->NextDue()) {
-            if (stop.WaitUntil(start + *due)) {
-                return;
+    return m_thread.Start(
+        [player = m_player, start](const StopEvent& stop) {
+            // One wake-up per event: the thread sleeps until the next one is due.
+            while (const auto due = player->NextDue()) {
+                if (stop.WaitUntil(start + *due)) {
+                    return;
+                }
+                player->AdvanceTo(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start));
             }
-            player->AdvanceTo(std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start));
-        }
-    });
+        },
+        "q840-scenario");
 }
 
 bool ScenarioRunner::Stop() {

@@ -115,6 +115,39 @@ private:
 
 }  // namespace
 
+// A scan's monitor: a change given while nobody waits is kept for the next wait.
+class VirtualBus::ChangeMonitor : public hid::IHidChangeMonitor {
+public:
+    bool Wait(int timeoutMs) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto ready = [this] { return m_changed || m_interrupted; };
+        if (timeoutMs < 0) {
+            m_cv.wait(lock, ready);
+        } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+            return false;
+        }
+        const bool changed = m_changed && !m_interrupted;
+        m_interrupted = false;
+        m_changed = m_changed && !changed;
+        return changed;
+    }
+    void Interrupt() override { Signal(m_interrupted); }
+    void Change() { Signal(m_changed); }
+
+private:
+    void Signal(bool& flag) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            flag = true;
+        }
+        m_cv.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_changed = false;
+    bool m_interrupted = false;
+};
+
 VirtualBus::VirtualBus() : m_transcript(std::make_shared<Transcript>()) {}
 
 VirtualBus::~VirtualBus() {
@@ -141,7 +174,38 @@ void VirtualBus::Add(const std::shared_ptr<VirtualHidDevice>& device, bool plugg
         device->SetTranscript(m_transcript, same ? "#" + std::to_string(same) : std::string());
         m_devices.push_back(device);
     }
+    std::weak_ptr<VirtualBus> bus = weak_from_this();
+    device->SetChangeListener([bus] {
+        if (auto self = bus.lock()) {
+            self->RaiseChange();
+        }
+    });
     device->SetPlugged(plugged);
+}
+
+std::shared_ptr<hid::IHidChangeMonitor> VirtualBus::MonitorChanges() {
+    auto monitor = std::make_shared<ChangeMonitor>();
+    std::lock_guard<std::mutex> lock(m_monitorMutex);
+    m_monitors.push_back(monitor);
+    return monitor;
+}
+
+void VirtualBus::RaiseChange() {
+    std::vector<std::shared_ptr<ChangeMonitor>> live;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        for (auto it = m_monitors.begin(); it != m_monitors.end();) {
+            if (auto monitor = it->lock()) {
+                live.push_back(std::move(monitor));
+                ++it;
+            } else {
+                it = m_monitors.erase(it);
+            }
+        }
+    }
+    for (const auto& monitor : live) {
+        monitor->Change();
+    }
 }
 
 void VirtualBus::Plug(const std::shared_ptr<VirtualHidDevice>& device) {

@@ -42,18 +42,24 @@ public:
     bool Save() const;
 
     // IHidBackend
+    // Every plug, unplug and allowed node of the bus's devices wakes the monitors.
+    std::shared_ptr<hid::IHidChangeMonitor> MonitorChanges() override;
     bool Enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<hid::IHidConnection> Open(const std::string& path, bool readAccess,
                                               bool writeAccess, bool exclusive,
                                               std::string* errorText) override;
 
 private:
+    class ChangeMonitor;
     std::shared_ptr<VirtualPeripheral> FindPeripheral(PeripheralKind kind) const;
+    void RaiseChange();
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<VirtualHidDevice>> m_devices;
     std::shared_ptr<Transcript> m_transcript;
     std::string m_stateFile;
+    std::mutex m_monitorMutex;
+    std::vector<std::weak_ptr<ChangeMonitor>> m_monitors;
 };
 
 }  // namespace q840::sim

@@ -83,14 +83,21 @@ bool VirtualHidDevice::IsPlugged() const {
     return m_plugged;
 }
 
+void VirtualHidDevice::SetChangeListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changeListener = std::move(listener);
+}
+
 void VirtualHidDevice::SetPlugged(bool plugged) {
     std::vector<std::shared_ptr<ConnectionState>> doomed;
+    std::function<void()> listener;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_plugged == plugged) {
             return;
         }
         m_plugged = plugged;
+        listener = m_changeListener;
         if (!plugged) {
             for (auto& list : m_connections) {
                 for (auto& weak : list) {
@@ -107,6 +114,9 @@ void VirtualHidDevice::SetPlugged(bool plugged) {
         state->dead = true;
         state->queue.clear();
         state->cv.notify_all();
+    }
+    if (listener) {
+        listener();
     }
 }
 
@@ -151,8 +161,18 @@ void VirtualHidDevice::UnplugOnCommand(int n) {
 }
 
 void VirtualHidDevice::DenyOpen(const std::string& reason) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_openDenied = reason;
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openDenied = reason;
+        // A node allowed again is what udev's event after its rules stands for.
+        if (reason.empty() && m_plugged) {
+            listener = m_changeListener;
+        }
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 std::string VirtualHidDevice::OpenDenied() const {

@@ -72,6 +72,9 @@ public:
     // connections opened so far.
     bool IsPlugged() const;
     void SetPlugged(bool plugged);
+    // Called (outside the device's lock) when the device is plugged or unplugged, or its node
+    // is allowed again after DenyOpen: the hot-plug event a real bus sends. The bus sets it.
+    void SetChangeListener(std::function<void()> listener);
 
     // Faults on demand. A count of -1 keeps the fault until ClearFaults.
     void InjectNoReply(int count = 1);
@@ -124,6 +127,7 @@ private:
 
     mutable std::mutex m_mutex;
     bool m_plugged = false;
+    std::function<void()> m_changeListener;
     std::vector<std::vector<std::weak_ptr<ConnectionState>>> m_connections;  // per collection
     std::shared_ptr<Transcript> m_transcript;
     std::shared_ptr<CommandObserver> m_commandObserver;

@@ -81,6 +81,12 @@ struct Program {
 void BM_PlugToSettingsShown(benchmark::State& state) {
     Program program;
     auto cable = program.bus->Find(sim::kCableChannel);
+    // The built-in mouse page comes with the window's initialisation, which a loaded machine
+    // may not have reached when the activation wait gives up.
+    if (!WaitFor([&] { return !program.wnd->Devices().MousePages().empty(); }, 10000)) {
+        state.SkipWithError("no mouse page");
+        return;
+    }
     pages::COrvenixUSBDevice* page = program.wnd->Devices().MousePages().front();
     auto* edit = page->findChild<QLineEdit*>("DPI_edit_0");
     for (auto _ : state) {

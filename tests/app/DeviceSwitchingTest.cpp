@@ -12,15 +12,18 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/AppEntry.h"
 #include "app/CMainWnd.h"
-#include "editors/CLightControlUI.h"
 #include "app/PrivateMessages.h"
 #include "app/RegisteredMessages.h"
 #include "core/hid/HidBackend.h"
 #include "core/sim/DemoDevices.h"
+#include "editors/CLightControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/ui/CPaintManagerUI.h"
@@ -30,7 +33,6 @@ using namespace q840;
 using q840::test::WaitFor;
 
 namespace {
-
 
 // The main window, counting the settings writes it makes with each page kind's arguments.
 class CountingMainWnd : public CMainWnd {
@@ -52,7 +54,7 @@ protected:
         sim::DemoOptions nothing;
         nothing.cable = nothing.receiver = nothing.mousePad = nothing.headset = false;
         m_bus = sim::MakeDemoBus(nothing);
-        hid::SetHidBackend(m_bus);
+        hid::SetHidBackend(Backend());
         m_cable = m_bus->Find(sim::kCableChannel);
         m_receiver = m_bus->Find(sim::kReceiverChannel);
         m_mouse = m_bus->Mouse();
@@ -70,6 +72,8 @@ protected:
         hid::SetHidBackend(nullptr);
     }
 
+    // The bus the window's scan sees.
+    virtual std::shared_ptr<hid::IHidBackend> Backend() { return m_bus; }
     DeviceSwitching& Devices() { return m_wnd->Devices(); }
     entry::CDeviceOptionUI* MouseEntry() {
         for (entry::CDeviceOptionUI* entry : Devices().Entries()) {
@@ -97,6 +101,59 @@ protected:
     std::shared_ptr<sim::VirtualPeripheral> m_mouse;
     std::unique_ptr<CountingMainWnd> m_wnd;
 };
+
+// The simulated bus seen through a counter of what the scan does with it.
+class CountingBackend : public hid::IHidBackend {
+public:
+    explicit CountingBackend(std::shared_ptr<hid::IHidBackend> bus) : m_bus(std::move(bus)) {}
+    std::shared_ptr<hid::IHidChangeMonitor> MonitorChanges() override {
+        return m_bus->MonitorChanges();
+    }
+    bool Enumerate(std::vector<std::string>& paths) override {
+        ++enumerations;
+        return m_bus->Enumerate(paths);
+    }
+    std::unique_ptr<hid::IHidConnection> Open(const std::string& path, bool readAccess,
+                                              bool writeAccess, bool exclusive,
+                                              std::string* errorText) override {
+        ++opens;
+        return m_bus->Open(path, readAccess, writeAccess, exclusive, errorText);
+    }
+    std::atomic<int> enumerations{0};
+    std::atomic<int> opens{0};
+
+private:
+    std::shared_ptr<hid::IHidBackend> m_bus;
+};
+
+class ScanWakeTest : public DeviceSwitchingTest {
+protected:
+    std::shared_ptr<hid::IHidBackend> Backend() override {
+        m_counting = std::make_shared<CountingBackend>(m_bus);
+        return m_counting;
+    }
+    std::shared_ptr<CountingBackend> m_counting;
+};
+
+TEST_F(ScanWakeTest, TheScanSleepsUntilADeviceComesOrGoes) {
+    // Nothing on the bus changes: nothing is enumerated or opened again after the first pass.
+    const int enumerations = m_counting->enumerations.load();
+    EXPECT_FALSE(WaitFor(
+        [&] { return m_counting->enumerations.load() > enumerations || m_counting->opens > 0; },
+        400));
+
+    m_bus->Plug(m_cable);
+    ASSERT_TRUE(WaitFor([&] { return MouseRead(); }, 10000));
+    EXPECT_GT(m_counting->enumerations.load(), enumerations);
+    // While it stays plugged the scan reopens nothing: the opens are the page's own.
+    const int opens = m_counting->opens.load();
+    EXPECT_FALSE(WaitFor([&] { return m_counting->opens.load() > opens; }, 400));
+
+    m_bus->Unplug(m_cable);
+    ASSERT_TRUE(WaitFor([&] { return NoDeviceShown() && m_wnd->CurrentPage() == nullptr; }, 10000));
+    m_bus->Plug(m_cable);
+    EXPECT_TRUE(WaitFor([&] { return MouseRead(); }, 10000));
+}
 
 TEST_F(DeviceSwitchingTest, BuiltInMousePageWaitsHiddenUntilAMouseArrives) {
     ASSERT_NE(MouseEntry(), nullptr);
@@ -346,7 +403,8 @@ TEST_F(DeviceSwitchingTest, SameModeTakesTheCurrentEffectAndTheThreadDrivesThePr
     EXPECT_EQ(Devices().SyncEngine().GetParams().effect, 1);  // steady
     EXPECT_TRUE(page->GetLightSyncFlag());
     EXPECT_EQ(m_mouse->Settings()[1], 0);  // the page's steady went to the mouse
-    EXPECT_EQ(writesBefore + 1, m_wnd->settingsWrites) << "written with the arguments of the page's kind";
+    EXPECT_EQ(writesBefore + 1, m_wnd->settingsWrites)
+        << "written with the arguments of the page's kind";
     // The synchronisation thread paints every LED with the synchronised colour.
     const uint32_t expected = pages::PackLed(1, 2, 3, 255);
     EXPECT_TRUE(WaitFor([&] {

@@ -337,6 +337,48 @@ TEST_F(MainWndTest, ScaleFollowsTheMonitor) {
     EXPECT_GT(m_wnd->maximumWidth(), 4000);  // a change of scale never pins the window's size
 }
 
+// Counts the events of one kind a widget gets.
+class EventTally : public QObject {
+public:
+    explicit EventTally(QEvent::Type type) : m_type(type) {}
+    bool eventFilter(QObject* /*object*/, QEvent* event) override {
+        count += event->type() == m_type;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QEvent::Type m_type;
+};
+
+TEST(MainWndStartScale, AWindowGivenItsScaleFirstIsBuiltOnceAtItsFinalSize) {
+    RegisterStaticMessages();
+    RegisterActivateMessage();
+    RegisterGuidMessages();
+    ResourceSetup();
+    CMainWnd wnd;
+    wnd.SetMonitorSizeSource([] { return QSize(1920, 1080); });
+    wnd.SetStartScale(144);
+    ASSERT_TRUE(wnd.Create(nullptr, "Halvorn Q840-VEX GAMING MOUSE"));
+    EXPECT_EQ(144, wnd.UIScale());
+    EXPECT_EQ(QSize(1500, 960), wnd.size()) << "built at its final size";
+
+    // The adaptation of "windowinit" then finds nothing to do: no second style sheet over
+    // every widget, no resize.
+    EventTally styleChanges(QEvent::StyleChange);
+    EventTally resizes(QEvent::Resize);
+    wnd.installEventFilter(&styleChanges);
+    wnd.installEventFilter(&resizes);
+    wnd.AdaptScale();
+    EXPECT_EQ(0, styleChanges.count);
+    EXPECT_EQ(0, resizes.count);
+    EXPECT_EQ(QSize(1500, 960), wnd.size());
+
+    wnd.SetStartScale(97);  // not a scale the skin has: ignored
+    EXPECT_EQ(144, wnd.UIScale());
+    wnd.Close();
+}
+
 TEST_F(MainWndTest, ResolutionAndDpiChangesOfTheScreenRescaleTheWindow) {
     QSize monitor(1920, 1080);
     m_wnd->SetMonitorSizeSource([&monitor] { return monitor; });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -394,11 +395,14 @@ TEST_F(EntryTimers, PreviewBatteryAndSettingsTimers) {
     page.CommandProtocol().SetOpen(true);
     entry.selected = true;
     page.OnEntryTimer(kTimerPreview);
-    EXPECT_TRUE(entry.WasArmed(kTimerPreview, 5));
     EXPECT_EQ(1, entry.repaints);
+    // One push after the read; later ones come with the preview thread's frames, so the timer
+    // does not poll.
+    EXPECT_FALSE(entry.WasArmed(kTimerPreview, 5));
     OnReceiver();
     page.OnEntryTimer(kTimerPreview);
-    EXPECT_TRUE(entry.WasArmed(kTimerPreview, 500));
+    EXPECT_EQ(2, entry.repaints);
+    EXPECT_TRUE(entry.armed.empty());
     page.CommandProtocol().SetOpen(false);
 
     page.OnEntryTimer(kTimerBattery);
@@ -427,11 +431,18 @@ TEST_F(EntryTimers, AHiddenWindowPausesAPreviewThatOnlyPaints) {
     page.SetHiddenFlag(true);
     page.OnEntryTimer(kTimerPreview);
     EXPECT_EQ(0, entry.repaints);  // nothing pushed or repainted
-    EXPECT_TRUE(entry.WasArmed(kTimerPreview, 250));
+    EXPECT_TRUE(entry.armed.empty()) << "and nothing polls while hidden";
+    page.RequestPreviewPush();  // a frame that comes anyway is not shown either
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, entry.repaints);
     page.SetHiddenFlag(false);
     page.OnEntryTimer(kTimerPreview);
     EXPECT_EQ(1, entry.repaints);
-    EXPECT_TRUE(entry.WasArmed(kTimerPreview, 5));
+    // Frames push through the window's event loop, one queued push however many frames came.
+    page.RequestPreviewPush();
+    page.RequestPreviewPush();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, entry.repaints);
     page.CommandProtocol().SetOpen(false);
 }
 

@@ -198,17 +198,20 @@ TEST_F(PageThreads, PreviewThreadRendersOnlyWhileTheProtocolIsOpenAndNotSynchron
     // The thread's first pass has looked and found the protocol closed.
     ASSERT_TRUE(PumpUntil([&] { return passes() >= 1; }));
     EXPECT_EQ(0u, page.GetLedColour(0)) << "protocol closed: idle";
+    // Opened as the main window opens it, waking the thread that sleeps for want of a device.
     page.CommandProtocol().SetOpen(true);
+    page.PokePreview();
     ASSERT_TRUE(PumpUntil([&] { return page.GetLedColour(14) == PackLed(1, 2, 3, 255); }, 2000));
     // Synchronised lighting owns the colours: the thread leaves them alone.
-    page.SetLightSyncFlag(true);
     // A frame begun before the flag is finished once the next pass is counted.
     const uint64_t passesAtSync = passes();
+    page.SetLightSyncFlag(true);
     ASSERT_TRUE(PumpUntil([&] { return passes() > passesAtSync; }));
     page.SetLedColour(0, 0xFF00FF00u);
-    // Two more passes: the second one at least looked after the colour was set.
+    // Woken again (a setting changed): the pass looks after the colour was set.
     const uint64_t passesAtSet = passes();
-    ASSERT_TRUE(PumpUntil([&] { return passes() >= passesAtSet + 2; }));
+    page.PokePreview();
+    ASSERT_TRUE(PumpUntil([&] { return passes() > passesAtSet; }));
     EXPECT_EQ(0xFF00FF00u, page.GetLedColour(0));
     page.SetLightSyncFlag(false);
     ASSERT_TRUE(PumpUntil([&] { return page.GetLedColour(0) == PackLed(1, 2, 3, 255); }, 2000));

@@ -22,10 +22,15 @@ struct Host : IPreviewHost {
         lastEffect.store(effect);
         ++frames;
     }
+    bool IsPreviewAnimating(int /*effect*/) const override { return animating.load(); }
+    void OnPreviewFrames() override { ++pushes; }
+    int PreviewRefreshMs() const override { return PreviewEngine::kRefreshMs; }
     std::atomic<bool> wanted{false};
     std::atomic<bool> mayRender{true};
+    std::atomic<bool> animating{true};
     std::atomic<int> lastEffect{-1};
     std::atomic<int> frames{0};
+    std::atomic<int> pushes{0};
 };
 
 profile::LightSetting Light(uint8_t effect, uint8_t brightness, Rgb colour) {
@@ -94,37 +99,76 @@ TEST(PreviewEngineFrames, CustomStepsPlayInTurnForTheirTime) {
     EXPECT_EQ(0u, engine.GetLedColour(0)) << "no steps: off";
 }
 
-TEST(PreviewEngineThread, RendersOnlyWhileWantedAndAllowed) {
+// The thread is woken only for work: no frame wanted, a frame that would not change, or colours
+// the synchronised lighting draws leave it asleep until something changes.
+TEST(PreviewEngineThread, RendersOnlyWhileWantedAndAllowedAndSleepsOtherwise) {
     Host host;
     PreviewEngine engine(host);
-    engine.SetLightSettings(Light(6, 4, {1, 2, 3}));
-    const auto started = std::chrono::steady_clock::now();
+    engine.SetLightSettings(Light(6, 4, {1, 2, 3}));  // speed 4: a frame every 7 ms
     engine.Start();
-    // Two idle passes: the second comes only after the thread has slept its idle time.
-    ASSERT_TRUE(WaitFor([&] { return engine.Passes() >= 2; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - started,
-              std::chrono::milliseconds(PreviewEngine::kIdleMs))
-        << "idle, it looks again only every 100 ms";
-    EXPECT_EQ(0, host.frames.load()) << "nobody wants a frame";
-    EXPECT_LE(engine.Wakeups(), 4u) << "idle, it looks again only every 100 ms";
+    ASSERT_TRUE(WaitFor([&] { return engine.Passes() >= 1; }));
+    const uint64_t asleep = engine.Wakeups();
+    EXPECT_FALSE(WaitFor([&] { return engine.Wakeups() > asleep; }, 250))
+        << "nobody wants a frame: asleep until poked";
+    EXPECT_EQ(0, host.frames.load());
 
     host.wanted.store(true);
-    ASSERT_TRUE(WaitFor([&] { return host.frames.load() >= 5; }, 2000));
-    EXPECT_GE(host.frames.load(), 5);
+    const auto wanted = std::chrono::steady_clock::now();
+    engine.Poke();
+    ASSERT_TRUE(WaitFor([&] { return host.frames.load() >= 20; }, 5000));
+    const auto elapsed = std::chrono::steady_clock::now() - wanted;
     EXPECT_EQ(6, host.lastEffect.load());
+    // The frames of one refresh are drawn together and shown once, at the effect's own pace:
+    // never faster than one frame per interval, and far fewer pushes (and wake-ups) than frames.
+    EXPECT_LE(host.frames.load(), 1 + elapsed / std::chrono::milliseconds(7) + 1);
+    EXPECT_LT(host.pushes.load() * 2, host.frames.load());
+    EXPECT_LT(engine.Wakeups() - asleep, uint64_t(host.frames.load()));
 
     host.mayRender.store(false);
-    // A frame begun before the change is drawn once the next pass is counted; every pass after
-    // that looks after the change.
+    engine.Poke();
+    // A frame begun before the change is drawn; then the thread sleeps, the synchronised
+    // lighting owning the colours.
     const uint64_t passesAtChange = engine.Passes();
     ASSERT_TRUE(WaitFor([&] { return engine.Passes() > passesAtChange; }));
     const int frozen = host.frames.load();
     const uint64_t passesAtFrozen = engine.Passes();
-    ASSERT_TRUE(WaitFor([&] { return engine.Passes() >= passesAtFrozen + 3; }));
+    EXPECT_FALSE(WaitFor([&] { return engine.Passes() > passesAtFrozen + 1; }, 250));
     EXPECT_EQ(frozen, host.frames.load()) << "the synchronised lighting owns the colours";
 
+    host.mayRender.store(true);
+    engine.Poke();
+    ASSERT_TRUE(WaitFor([&] { return host.frames.load() > frozen; }));
+
+    // Stopping a sleeping thread is immediate.
+    host.wanted.store(false);
+    const uint64_t passesWanted = engine.Passes();
+    engine.Poke();
+    ASSERT_TRUE(WaitFor([&] { return engine.Passes() > passesWanted; }));
+    const auto stopping = std::chrono::steady_clock::now();
     engine.Stop();
     EXPECT_FALSE(engine.IsRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
+}
+
+TEST(PreviewEngineThread, AFrameThatWouldNotChangeIsDrawnOnceUntilTheEffectChanges) {
+    Host host;
+    host.wanted.store(true);
+    host.animating.store(false);  // a steady colour
+    PreviewEngine engine(host);
+    engine.SetLightSettings(Light(0, 4, {1, 2, 3}));
+    engine.Start();
+    ASSERT_TRUE(WaitFor([&] { return host.pushes.load() == 1; }));
+    EXPECT_FALSE(WaitFor([&] { return host.frames.load() > 1; }, 250)) << "drawn once";
+    EXPECT_EQ(1, host.pushes.load());
+
+    // A new colour is drawn at once, again once.
+    engine.SetLightSettings(Light(0, 4, {9, 9, 9}));
+    ASSERT_TRUE(WaitFor([&] { return host.frames.load() == 2 && host.pushes.load() == 2; }));
+    // A reactive key press or an effect that moves wakes it as well.
+    host.animating.store(true);
+    engine.StartLedRise(0);
+    ASSERT_TRUE(WaitFor([&] { return host.frames.load() >= 6; }));
+    engine.Stop();
 }
 
 }  // namespace

@@ -172,6 +172,46 @@ TEST_F(SimBus, UnplugFailsPendingAndLaterIoAndReplugWorks) {
     EXPECT_EQ(hid::HidIoStatus::Error, c->Write(begin.data(), begin.size(), &n, 100));
 }
 
+// The scan sleeps on the bus's hot-plug events: every plug, unplug (also the device's own, cut
+// mid-command) and node allowed again wakes each monitor once; nothing else does.
+TEST_F(SimBus, PlugUnplugAndAnAllowedNodeWakeTheScansMonitor) {
+    auto monitor = bus->MonitorChanges();
+    auto other = bus->MonitorChanges();
+    ASSERT_NE(nullptr, monitor);
+    auto device = bus->Find(kCableChannel);
+    EXPECT_FALSE(monitor->Wait(0)) << "nothing changed yet";
+
+    bus->Unplug(device);
+    EXPECT_TRUE(monitor->Wait(0)) << "a change given before the wait is kept";
+    EXPECT_FALSE(monitor->Wait(0)) << "and counts once";
+    EXPECT_TRUE(other->Wait(0)) << "every monitor hears it";
+    bus->Unplug(device);
+    EXPECT_FALSE(monitor->Wait(0)) << "unplugging what is out is no change";
+
+    auto waiting = std::async(std::launch::async, [&] { return monitor->Wait(-1); });
+    bus->Plug(device);
+    EXPECT_TRUE(waiting.get());
+
+    device->DenyOpen("permission denied");
+    EXPECT_FALSE(monitor->Wait(0));
+    device->DenyOpen("");
+    EXPECT_TRUE(monitor->Wait(0)) << "allowed again, as udev says after its rules";
+
+    device->UnplugOnNextCommand();
+    auto c = Open(kCableCommand);
+    const auto begin = Command(0x01);
+    size_t n = 0;
+    c->Write(begin.data(), begin.size(), &n, 100);
+    EXPECT_TRUE(monitor->Wait(1000)) << "pulled out by itself";
+
+    other->Wait(0);
+    other->Interrupt();
+    EXPECT_FALSE(other->Wait(-1)) << "an interrupt ends the wait without a change";
+    monitor.reset();
+    bus->Plug(device);  // a monitor let go of is forgotten
+    EXPECT_TRUE(other->Wait(0));
+}
+
 TEST_F(SimBus, CancelWakesOneOperationAndIsKeptWhenNothingWaits) {
     auto c = Open(kCableCommand);
     std::array<uint8_t, 64> reply{};
