@@ -11,7 +11,7 @@
 namespace q840::ctl {
 
 // clang-format off
-const std::array<SettingRow, 16> kSettings = {{
+const std::array<SettingRow, 17> kSettings = {{
     {"active-stage",        Setting::ActiveStage,       1, 1, "N",            "the DPI stage in use, 1-7 (the stage must be on)"},
     {"dpi",                 Setting::Dpi,               2, 3, "N X [Y]",      "stage N's DPI; with Y, X and Y apart"},
     {"stage",               Setting::Stage,             2, 2, "N on|off",     "switch stage N on or off (not the active stage, not the last one on)"},
@@ -28,6 +28,7 @@ const std::array<SettingRow, 16> kSettings = {{
     {"light-brightness",    Setting::LightBrightness,   1, 1, "0-4",          "the lighting's brightness"},
     {"light-speed",         Setting::LightSpeed,        1, 1, "0-4",          "the lighting effect's speed"},
     {"light-colour",        Setting::LightColour,       1, 1, "RRGGBB|cycle", "one colour (hex, # optional) or the colour cycle"},
+    {"light-direction",     Setting::LightDirection,    1, 1, "right-to-left|left-to-right", "the way the Wave and Ripple effects run"},
 }};
 // clang-format on
 
@@ -121,10 +122,10 @@ bool ParseLevel(const std::string& name, const std::string& typed, int* value, s
     return true;
 }
 
+// Only the form here: the range is the mouse's sensor's, checked once its record is read.
 bool ParseDpi(const std::string& name, const std::string& typed, int* dpi, std::string* error) {
-    if (!ParseNumber(typed, "dpi", dpi) || *dpi < 1 || *dpi > protocol::kDpiEditMax) {
-        *error = name + ": \"" + typed + "\" is not a DPI number from 1 to " +
-                 std::to_string(protocol::kDpiEditMax);
+    if (!ParseNumber(typed, "dpi", dpi)) {
+        *error = name + ": \"" + typed + "\" is not a DPI number";
         return false;
     }
     return true;
@@ -220,6 +221,15 @@ bool ParseValues(const std::vector<std::string>& v, const EffectNames& effects, 
             return ParseLevel(name, v[0], &c->value, error);
         case Setting::LightColour:
             return ParseColour(name, v[0], c, error);
+        case Setting::LightDirection: {
+            const std::string word = Lower(v[0]);
+            if (word != "right-to-left" && word != "left-to-right") {
+                *error = name + ": \"" + v[0] + "\" is not right-to-left or left-to-right";
+                return false;
+            }
+            c->value = word == "right-to-left" ? 1 : 0;
+            return true;
+        }
     }
     return false;
 }
@@ -444,6 +454,10 @@ ApplyResult ApplyChange(const Change& c, profile::CMouseProfiledata& data,
             light.blue = c.blue;
             light.multiColour = 0;
             return storeLight("light colour: " + ColourText(c.red, c.green, c.blue));
+        case Setting::LightDirection:
+            light.direction = uint8_t(c.value);
+            return storeLight(std::string("light direction: ") +
+                              (c.value ? "right to left" : "left to right"));
     }
     return ApplyResult::Refused;
 }
