@@ -139,8 +139,16 @@ Answer ControlCommands::ReadSettings() {
                      "reading the settings failed: the mouse did not answer (asleep, out of "
                      "range or pulled out)");
     }
-    return Done(JsonText(
-        ctl::MouseSettingsReport(DeviceOf(*page), page->GetInfo(), block, MouseEffects())));
+    Json::Value report =
+        ctl::MouseSettingsReport(DeviceOf(*page), page->GetInfo(), block, MouseEffects());
+    report["profileName"] = Json::Value();
+    if (controls::CDeviceProfileUI* bar = page->GetProfileBar()) {
+        const int selected = bar->List().StoredSelection();
+        if (selected >= 0 && selected < bar->List().Count()) {
+            report["profileName"] = bar->List().Entries()[size_t(selected)].name;
+        }
+    }
+    return Done(JsonText(report));
 }
 
 Answer ControlCommands::ReadBattery() {

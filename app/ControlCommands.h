@@ -55,6 +55,10 @@ public:
     Answer ListRules() override;
     Answer AddRule(const QStringList& words) override;
     Answer RemoveRule(const QStringList& words) override;
+    // In app/ControlChanges.cpp.
+    Answer ChangeProfile(const QStringList& words) override;
+    Answer SetButton(const QStringList& words) override;
+    Answer ImportMacro(const QStringList& words) override;
     State CurrentState() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "controls/CDeviceProfileUI.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -235,8 +237,8 @@ int CDeviceProfileUI::NewProfile() {
     return Appended(m_list->New());
 }
 
-int CDeviceProfileUI::CopyProfile() {
-    return Appended(m_list->Copy(GetSelectedIndex()));
+int CDeviceProfileUI::CopyProfile(int index) {
+    return Appended(m_list->Copy(index < 0 ? GetSelectedIndex() : index));
 }
 
 int CDeviceProfileUI::ImportProfile(const QString& path) {
@@ -248,26 +250,31 @@ int CDeviceProfileUI::ExportProfile(const QString& path) {
     return m_last == profile::ProfileResult::Done ? 0 : -1;
 }
 
-int CDeviceProfileUI::DeleteProfile(int* newSelection) {
+int CDeviceProfileUI::DeleteProfile(int* newSelection, int index) {
+    const int selected = GetSelectedIndex();
+    const int deleted = index < 0 ? selected : index;
     int next = 0;
-    m_last = m_list->Delete(GetSelectedIndex(), &next);
+    m_last = m_list->Delete(deleted, &next);
     if (m_last != profile::ProfileResult::Done) {
         return -1;
     }
+    // The list shows the profile it showed, one up when it came after the deleted one.
+    const int shown = deleted == selected ? next : selected > deleted ? selected - 1 : selected;
     if (QComboBox* combo = Combo()) {
         const QSignalBlocker blocker(combo);
-        combo->setCurrentIndex(next);
+        combo->setCurrentIndex(shown);
     }
     FillCombo();
-    SetNameEditText(QString::fromStdString(m_list->Entries()[size_t(next)].name));
+    SetNameEditText(QString::fromStdString(m_list->Entries()[size_t(std::max(shown, 0))].name));
     if (newSelection != nullptr) {
         *newSelection = next;
     }
     return 0;
 }
 
-int CDeviceProfileUI::RenameProfile(const QString& name) {
-    const int selected = GetSelectedIndex();
+int CDeviceProfileUI::RenameProfile(const QString& name, int index) {
+    const int shown = GetSelectedIndex();
+    const int selected = index < 0 ? shown : index;
     m_last = m_list->Rename(selected, name.toStdString());
     switch (m_last) {
         case profile::ProfileResult::Done:
@@ -284,7 +291,9 @@ int CDeviceProfileUI::RenameProfile(const QString& name) {
         combo->setItemData(selected, name, Qt::UserRole);
         combo->setItemData(selected, name, Qt::ToolTipRole);
     }
-    SetNameEditText(name);
+    if (selected == shown) {
+        SetNameEditText(name);
+    }
     return 1;
 }
 

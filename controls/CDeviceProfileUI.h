@@ -63,14 +63,18 @@ public:
     // Checks tab 1..9 and clears the others; any other number clears all nine.
     void SelectEditorTab(int tab);
 
+    // Copy, delete and rename work on the profile at `index`, the one the drop-down list shows
+    // when it is -1.
     int NewProfile();
-    int CopyProfile();
+    int CopyProfile(int index = -1);
     int ImportProfile(const QString& path);
     int ExportProfile(const QString& path);
-    // The drop-down list then shows the profile before the deleted one (or the first); the main
-    // window makes it current. *newSelection (may be null) receives its index.
-    int DeleteProfile(int* newSelection = nullptr);
-    int RenameProfile(const QString& name);
+    // The drop-down list then shows the profile before the deleted one (or the first) when the
+    // deleted one was shown, the one it showed otherwise; the main window makes the profile before
+    // the deleted one current when that was current. *newSelection (may be null) receives its
+    // index.
+    int DeleteProfile(int* newSelection = nullptr, int index = -1);
+    int RenameProfile(const QString& name, int index = -1);
     int ResetProfile();
     profile::ProfileResult LastResult() const { return m_last; }
 

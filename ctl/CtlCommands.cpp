@@ -4,8 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
@@ -17,9 +19,11 @@
 #include "core/protocol/codecs/SettingsBlock.h"
 #include "core/protocol/codecs/ShortSettingsBlock.h"
 #include "core/sim/SimulatorSetup.h"
+#include "ctl/CtlButtons.h"
 #include "ctl/CtlDevice.h"
 #include "ctl/CtlEffects.h"
 #include "ctl/CtlHelp.h"
+#include "ctl/CtlMacros.h"
 #include "ctl/CtlMouseProfile.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/CtlProfiles.h"
@@ -214,6 +218,26 @@ int CmdInfo(const Options& o, std::ostream& out, std::ostream& err) {
 
 // --- settings -------------------------------------------------------------------------------
 
+// The name of the program's current profile of the mouse, as its profile bar shows it; null
+// while no profile list is stored (nothing is made by a reading command).
+Json::Value StoredProfileName(bool simulate) {
+    const std::string userFolder = UserFolderFor(simulate);
+    if (userFolder.empty()) {
+        return Json::Value();
+    }
+    MouseProfiles profiles;
+    const MouseFolders folders = MouseFoldersOf(userFolder);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folders.device / profile::kProfileListFileName, error)) {
+        return Json::Value();
+    }
+    std::string why;
+    if (!profiles.LoadList(folders, &why)) {
+        return Json::Value();
+    }
+    return profiles.CurrentName();
+}
+
 void PrintLines(const std::vector<ReadingLine>& lines, std::ostream& out) {
     for (const ReadingLine& l : lines) {
         out << l.label << ": " << l.value << "\n";
@@ -232,7 +256,8 @@ int MouseSettings(const Options& o, Connection& c, std::ostream& out, std::ostre
         return Fail(err, kExitDeviceError,
                     "reading the settings failed: " + DescribeResult(result));
     }
-    const Json::Value report = MouseSettingsReport(DeviceOf(c), info, block, EffectsOf(c));
+    Json::Value report = MouseSettingsReport(DeviceOf(c), info, block, EffectsOf(c));
+    report["profileName"] = StoredProfileName(o.simulate);
     if (o.json) {
         WriteJson(out, report);
     } else {
@@ -377,6 +402,12 @@ int Dispatch(const Options& o, std::ostream& out, std::ostream& err) {
     if (command == "rule") {
         return CmdRule(o, out, err);
     }
+    if (command == "button") {
+        return CmdButton(o, out, err);
+    }
+    if (command == "macro") {
+        return CmdMacro(o, out, err);
+    }
     return CmdSet(o, out, err);
 }
 
@@ -424,6 +455,10 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "help" || o.help) {
         const std::string topic =
             command == "help" ? (o.words.size() > 1 ? o.words[1] : "") : command;
+        if (command == "help" && o.words.size() > 2) {
+            return Fail(err, kExitUsage,
+                        "help takes one command or topic, not \"" + o.words[2] + "\"" + kSeeHelp);
+        }
         if (topic.empty()) {
             PrintUsage(out);
             return kExitOk;
@@ -436,10 +471,18 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!IsCommand(command)) {
         return Fail(err, kExitUsage, "unknown command \"" + command + "\"" + kSeeHelp);
     }
-    if (o.json && !IsReadingCommand(command) && command != "profile" && command != "rule") {
+    // A word the command does not take is a mistake, not something to pass over: a script that
+    // meant another command learns it here, before anything is opened.
+    if ((command == "list" || command == "info" || command == "settings" || command == "battery") &&
+        o.words.size() > 1) {
+        return Fail(err, kExitUsage,
+                    command + " takes no arguments, not \"" + o.words[1] + "\"" + kSeeHelp);
+    }
+    if (o.json && !IsReadingCommand(command) && command != "profile" && command != "rule" &&
+        command != "macro") {
         return Fail(err, kExitUsage,
                     "--json goes with the reading commands: list, info, settings, battery, raw, "
-                    "profile list, rule list");
+                    "profile list, rule list, macro list");
     }
     if (o.raw && command != "settings") {
         return Fail(err, kExitUsage, "--raw goes with settings");
@@ -448,9 +491,12 @@ int RunCtl(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // no device and asks the program instead; otherwise it holds the lock itself, so that the
     // program cannot start talking to the mouse in the middle of a command. Simulated devices
     // are q840ctl's own, but the profiles it changes are the program's.
-    const bool writes = command == "set" || (command == "profile" && ProfileCommandWrites(o)) ||
-                        (command == "rule" && RuleCommandWrites(o));
-    const bool opensDevice = command != "list" && command != "profile" && command != "rule";
+    const bool writes = command == "set" || command == "button" ||
+                        (command == "profile" && ProfileCommandWrites(o)) ||
+                        (command == "rule" && RuleCommandWrites(o)) ||
+                        (command == "macro" && MacroCommandWrites(o));
+    const bool opensDevice =
+        command != "list" && command != "profile" && command != "rule" && command != "macro";
     // The running program keeps the rules in memory and follows them: a list asks it too.
     const bool asksProgram = command == "rule" && !o.simulate;
     std::optional<ProgramLock> lock;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/catalogue/Catalogue.h"
+#include "ctl/CtlButtons.h"
 #include "ctl/CtlEffects.h"
 #include "ctl/CtlSettings.h"
 
@@ -20,7 +21,7 @@ struct CommandHelp {
 };
 
 // clang-format off
-constexpr std::array<CommandHelp, 10> kCommands = {{
+constexpr std::array<CommandHelp, 13> kCommands = {{
     {"list", "list", "every HID interface, and whether and why the program can use it",
      "Lists every HID interface with its numbers and the catalogue row it matches, or why not\n"
      "(\"permission denied on /dev/hidraw3\", \"not supported\", \"not one the program talks to\").\n"
@@ -37,7 +38,11 @@ constexpr std::array<CommandHelp, 10> kCommands = {{
      "battery.\n", true},
     {"set", "set SETTING VALUE... [SETTING VALUE...]", "change settings of the mouse",
      nullptr, false},
-    {"profile", "profile list|switch|export|import", "the mouse's named profiles",
+    {"button", "button N FUNCTION", "what a button of the mouse does (help buttons)",
+     nullptr, false},
+    {"profile", "profile list|switch|new|copy|rename|delete|export|import",
+     "the mouse's named profiles", nullptr, false},
+    {"macro", "macro list|import|export", "the macros the mouse's buttons can play",
      nullptr, false},
     {"rule", "rule list|add|remove", "the mouse's profiles by application",
      nullptr, false},
@@ -45,11 +50,26 @@ constexpr std::array<CommandHelp, 10> kCommands = {{
      "Sends one command packet (numbers in decimal or 0x hexadecimal; LEN and the bytes at most\n"
      "56) and prints the result code and the 64-byte reply. Exit code 1 when the device refuses.\n",
      true},
-    {"help", "help [COMMAND|effects]", "this text, a command's, or the mouse's light effects",
-     nullptr, false},
+    {"help", "help [COMMAND|effects|buttons]",
+     "this text, a command's, the light effects or the buttons' functions", nullptr, false},
     {"effects", nullptr, nullptr, nullptr, false},
+    {"buttons", nullptr, nullptr, nullptr, false},
 }};
 // clang-format on
+
+// The column the explanations start in, and one row of a two-column list: a left part that
+// reaches into the column gets a line of its own, so that every explanation starts in it.
+constexpr size_t kColumn = 34;
+
+void Row(std::ostream& out, const std::string& left, const std::string& text) {
+    std::string line = "  " + left;
+    if (line.size() + 1 > kColumn) {
+        out << line << "\n";
+        line.clear();
+    }
+    line.resize(kColumn, ' ');
+    out << line << text << "\n";
+}
 
 const CommandHelp* Find(const std::string& name) {
     const auto it = std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandHelp& c) {
@@ -67,9 +87,7 @@ void PrintSetHelp(std::ostream& out) {
            "program runs, q840ctl asks it to make the change, and its window shows it.\n\n"
            "Settings (DPI stages are numbered 1 to 7, as on the program's DPI page):\n";
     for (const SettingRow& s : kSettings) {
-        std::string left = std::string(s.word) + " " + s.arguments;
-        left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
-        out << "  " << left << s.help << "\n";
+        Row(out, std::string(s.word) + " " + s.arguments, s.help);
     }
     out << "\nExamples:\n"
            "  q840ctl set dpi 2 1600          stage 2 at 1600 DPI\n"
@@ -81,6 +99,10 @@ void PrintSetHelp(std::ostream& out) {
 void PrintProfileHelp(std::ostream& out) {
     out << "usage: q840ctl profile list [--json]\n"
            "       q840ctl profile switch NAME-OR-NUMBER\n"
+           "       q840ctl profile new\n"
+           "       q840ctl profile copy NAME-OR-NUMBER\n"
+           "       q840ctl profile rename NAME-OR-NUMBER NEW-NAME\n"
+           "       q840ctl profile delete NAME-OR-NUMBER\n"
            "       q840ctl profile export NAME-OR-NUMBER FILE\n"
            "       q840ctl profile import FILE\n\n"
            "The mouse's named profiles, those of the program's profile bar (at most 50). A\n"
@@ -89,12 +111,52 @@ void PrintProfileHelp(std::ostream& out) {
            "  list     the profiles in list order, the current one marked with *\n"
            "  switch   makes the profile current and writes it to the mouse as the program does:\n"
            "           settings, the macros its keys play, the key table\n"
+           "  new      adds a profile with the factory settings, named as the program names it\n"
+           "  copy     adds a copy of the profile (\"NAME copy1\", ...)\n"
+           "  rename   gives the profile a new name: at most 16 letters (a Chinese character\n"
+           "           counts two), no spaces and none of \" < > : / \\ | ? # % & * =\n"
+           "  delete   removes the profile and its file; the mouse keeps at least one. When it\n"
+           "           was current, the one before it becomes current and goes to the mouse\n"
            "  export   writes the profile to FILE (\".json\" is added to a name without an\n"
            "           extension)\n"
            "  import   adds the profile of FILE to the list, named after the file (\"(1)\" added\n"
            "           while the name is taken); a file that is not a profile is refused\n\n"
-           "While the Q840-VEX program runs, switch goes through it (the window shows the\n"
-           "profile at once); import is refused then: use the program's profile menu.\n";
+           "While the Q840-VEX program runs, switch, new, copy, rename and delete go through it\n"
+           "(the window shows the change at once); import is refused then: use the program's\n"
+           "profile menu.\n";
+}
+
+void PrintButtonHelp(std::ostream& out) {
+    out << "usage: q840ctl button N FUNCTION\n\n"
+           "Gives button N of the mouse (1 to 11, q840ctl help buttons lists them) a function,\n"
+           "named as the program's Buttons tab names it: a mouse button, DPI, media, system or\n"
+           "shortcut function, default (the factory function), a macro or a shoot pattern. The\n"
+           "change goes into the current profile and to the mouse (its macros, then its key\n"
+           "table), which is read back before q840ctl says done. A button the mouse does not\n"
+           "have, a name that is none of the functions or macros, and a macro with more steps\n"
+           "than the mouse plays or than its memory holds are refused (exit code 2); nothing is\n"
+           "changed then. While the Q840-VEX program runs, q840ctl asks it to make the change.\n\n"
+           "Examples:\n"
+           "  q840ctl button 4 play/pause\n"
+           "  q840ctl button 5 \"Browser back\"\n"
+           "  q840ctl button 3 macro fire while-held\n"
+           "  q840ctl button 3 default\n";
+}
+
+void PrintMacroHelp(std::ostream& out) {
+    out << "usage: q840ctl macro list [--json]\n"
+           "       q840ctl macro import FILE\n"
+           "       q840ctl macro export NAME-OR-NUMBER FILE\n\n"
+           "The macros of the program's Macros tab (at most 50), which the mouse's buttons can\n"
+           "play (q840ctl button N macro NAME). A macro is named by its name (letter case does\n"
+           "not matter) or its number in the list, 1 the first.\n\n"
+           "  list     the macros in list order with their steps\n"
+           "  import   adds the macro of FILE, named after the file (\"(2)\" added while the\n"
+           "           name is taken)\n"
+           "  export   writes the macro to FILE (\".mac\" is added to a name without an\n"
+           "           extension)\n\n"
+           "While the Q840-VEX program runs, import goes through it (its Macros tab shows the\n"
+           "macro at once).\n";
 }
 
 void PrintRuleHelp(std::ostream& out) {
@@ -147,9 +209,7 @@ void PrintUsage(std::ostream& out) {
         if (c.synopsis == nullptr) {
             continue;
         }
-        std::string left = c.synopsis;
-        left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
-        out << "  " << left << c.summary << "\n";
+        Row(out, c.synopsis, c.summary);
     }
     out << "\nOptions:\n"
            "  --simulate[=STATE_FILE]         the simulated devices instead of the HID bus; with\n"
@@ -185,6 +245,18 @@ bool PrintCommandHelp(const std::string& command, std::ostream& out) {
     }
     if (command == "rule") {
         PrintRuleHelp(out);
+        return true;
+    }
+    if (command == "button") {
+        PrintButtonHelp(out);
+        return true;
+    }
+    if (command == "buttons") {
+        PrintButtonFunctions(out);
+        return true;
+    }
+    if (command == "macro") {
+        PrintMacroHelp(out);
         return true;
     }
     if (command == "help") {

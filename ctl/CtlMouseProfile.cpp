@@ -14,8 +14,6 @@ namespace q840::ctl {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
@@ -28,8 +26,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string UserFolderFor(bool simulate) {
     return simulate ? SimulationUserDataFolder() : DefaultUserDataFolder();

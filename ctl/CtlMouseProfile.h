@@ -54,6 +54,9 @@ struct MouseProfiles {
     std::string CurrentName() const;
 };
 
+// Whether two names are the same, ASCII letter case aside (as the profile bar compares them).
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
 // A profile named on the command line: its name (letter case does not matter, as for the
 // profile bar's names) or its number in the list, 1 the first. A name wins over a number.
 // -1, with one line for the user in *why, when neither matches.

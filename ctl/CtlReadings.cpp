@@ -51,6 +51,11 @@ std::string EffectName(const EffectNames& effects, uint8_t code) {
     return name.empty() ? "code " + std::to_string(code) : name;
 }
 
+// The direction of the mouse's running effects as its lighting editor names the two choices.
+std::string Direction(int raw) {
+    return raw == 1 ? "right to left" : raw == 0 ? "left to right" : Unknown(raw);
+}
+
 Json::Value EffectJson(const EffectNames& effects, uint8_t code) {
     Json::Value effect(Json::objectValue);
     const std::string name = EffectName(effects, code);
@@ -118,7 +123,7 @@ std::vector<ReadingLine> MouseSettingLines(const protocol::InfoRecord& info, con
     lines.push_back({"light effect", EffectName(effects, l.effect)});
     lines.push_back({"light brightness", std::to_string(l.brightness)});
     lines.push_back({"light speed", std::to_string(l.speed)});
-    lines.push_back({"light direction", std::to_string(l.direction)});
+    lines.push_back({"light direction", Direction(l.direction)});
     lines.push_back({"light colour", ColourText(l.red, l.green, l.blue)});
     lines.push_back({"light colour cycle", OnOff(l.multiColour)});
     return lines;

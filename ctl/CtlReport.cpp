@@ -149,7 +149,17 @@ bool PrintMouseSettingsReport(const Json::Value& report, bool raw, const EffectN
         PrintRawMouseSettings(s, out);
         out << "bytes: " << HexBytes(block.data(), block.size()) << "\n";
     } else {
+        // The profile the program's profile bar shows, by name; the mouse's own profile index
+        // (always 0: the program writes profile 0's block) is in --raw and --json.
+        const Json::Value& name = Member(report, "profileName");
         for (const ReadingLine& l : MouseSettingLines(info, s, effects)) {
+            if (l.label == "profile") {
+                out << "profile: "
+                    << (name.isString() ? name.asString()
+                                        : "none stored yet (the mouse's profile " + l.value + ")")
+                    << "\n";
+                continue;
+            }
             out << l.label << ": " << l.value << "\n";
         }
     }

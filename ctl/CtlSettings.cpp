@@ -110,10 +110,10 @@ bool ParseLevel(const std::string& name, const std::string& typed, int* value, s
     return true;
 }
 
+// Only the form here: the range is the mouse's sensor's, checked once its record is read.
 bool ParseDpi(const std::string& name, const std::string& typed, int* dpi, std::string* error) {
-    if (!ParseNumber(typed, "dpi", dpi) || *dpi < 1 || *dpi > protocol::kDpiEditMax) {
-        *error = name + ": \"" + typed + "\" is not a DPI number from 1 to " +
-                 std::to_string(protocol::kDpiEditMax);
+    if (!ParseNumber(typed, "dpi", dpi)) {
+        *error = name + ": \"" + typed + "\" is not a DPI number";
         return false;
     }
     return true;
@@ -209,6 +209,15 @@ bool ParseValues(const std::vector<std::string>& v, const EffectNames& effects, 
             return ParseLevel(name, v[0], &c->value, error);
         case Setting::LightColour:
             return ParseColour(name, v[0], c, error);
+        case Setting::LightDirection: {
+            const std::string word = Lower(v[0]);
+            if (word != "right-to-left" && word != "left-to-right") {
+                *error = name + ": \"" + v[0] + "\" is not right-to-left or left-to-right";
+                return false;
+            }
+            c->value = word == "right-to-left" ? 1 : 0;
+            return true;
+        }
     }
     return false;
 }
@@ -433,6 +442,10 @@ ApplyResult ApplyChange(const Change& c, profile::CMouseProfiledata& data,
             light.blue = c.blue;
             light.multiColour = 0;
             return storeLight("light colour: " + ColourText(c.red, c.green, c.blue));
+        case Setting::LightDirection:
+            light.direction = uint8_t(c.value);
+            return storeLight(std::string("light direction: ") +
+                              (c.value ? "right to left" : "left to right"));
     }
     return ApplyResult::Refused;
 }

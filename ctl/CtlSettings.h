@@ -27,7 +27,7 @@ extern const std::vector<SettingRow> kSettings;
 struct Change {
     const SettingRow* row = nullptr;
     int stage = -1;  // 0-6
-    int value = 0;   // option index, minutes, level 0-4, effect position, 0/1
+    int value = 0;   // option index, minutes, level 0-4, effect position, 0/1 (direction: 1 right to left)
     int dpiX = 0;
     int dpiY = -1;  // -1: X only
     uint8_t red = 0, green = 0, blue = 0;
@@ -46,9 +46,9 @@ enum class ApplyResult {
 };
 
 // Applies one change to the profile as the mouse page does. `info` is the mouse's information
-// record; without it (a trial before the mouse is asked) DPI numbers are only checked against
-// the 10 000 the program accepts at most, and switching off the active stage is not refused yet
-// (the mouse may have chosen another). *text: what was set, in units, or why not.
+// record; without it (a trial before the mouse is asked) DPI numbers are not checked yet (the
+// range is the mouse's sensor's), and switching off the active stage is not refused yet (the
+// mouse may have chosen another). *text: what was set, in units, or why not.
 ApplyResult ApplyChange(const Change& change, profile::CMouseProfiledata& data,
                         const protocol::InfoRecord* info, const EffectNames& effects,
                         std::string* text);

@@ -1,15 +1,21 @@
 #include "ctl/CtlThroughProgram.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/base/ControlInterface.h"
 #include "core/base/UserFolders.h"
 #include "core/catalogue/Catalogue.h"
 #include "ctl/CtlBusClient.h"
+#include "ctl/CtlButtons.h"
 #include "ctl/CtlEffects.h"
+#include "ctl/CtlMacros.h"
 #include "ctl/CtlMouseProfile.h"
 #include "ctl/CtlOutput.h"
+#include "ctl/CtlProfiles.h"
 #include "ctl/CtlReport.h"
 #include "ctl/CtlRules.h"
 
@@ -154,9 +160,31 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
                     "the Q840-VEX program is running: import the profile in its profile menu, or "
                     "quit it first");
     }
-    if (command == "profile" && o.words.size() != 3) {
+    if (command == "profile" && o.words.size() != ProfileWords(sub)) {
         return Fail(err, kExitUsage,
-                    "profile switch takes NAME-OR-NUMBER: see q840ctl help profile");
+                    "profile takes list, switch NAME-OR-NUMBER, new, copy NAME-OR-NUMBER, rename "
+                    "NAME-OR-NUMBER NAME, delete NAME-OR-NUMBER, export NAME-OR-NUMBER FILE or "
+                    "import FILE: see q840ctl help profile");
+    }
+    if (command == "macro" && o.words.size() != MacroWords(sub)) {
+        return Fail(err, kExitUsage, "macro import takes FILE: see q840ctl help macro");
+    }
+    // What the program cannot check (it runs elsewhere, with another working folder) is checked
+    // here first, as q840ctl does alone.
+    std::vector<std::string> words(o.words.begin() + 1, o.words.end());
+    if (command == "button") {
+        std::string why;
+        if (!ParseButton(words, &why)) {
+            return Fail(err, kExitUsage, why);
+        }
+    }
+    if (command == "macro") {
+        std::error_code error;
+        const std::filesystem::path file = std::filesystem::absolute(o.words[2], error);
+        if (error || !std::filesystem::is_regular_file(file, error)) {
+            return Fail(err, kExitUsage, o.words[2] + " is not a file: nothing was imported");
+        }
+        words = {file.string()};
     }
     BusClient bus;
     std::string why;
@@ -183,8 +211,19 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
         return Rule(bus, o, out, err);
     }
     if (command == "set") {
-        const std::vector<std::string> words(o.words.begin() + 1, o.words.end());
         return Lines(bus.Call(control::kSetSettings, &words, std::nullopt, kProgramAnswerMs), out,
+                     err);
+    }
+    if (command == "button") {
+        return Lines(bus.Call(control::kSetButton, &words, std::nullopt, kProgramAnswerMs), out,
+                     err);
+    }
+    if (command == "macro") {
+        return Lines(bus.Call(control::kImportMacro, &words, std::nullopt, kProgramAnswerMs), out,
+                     err);
+    }
+    if (sub != "switch") {
+        return Lines(bus.Call(control::kChangeProfile, &words, std::nullopt, kProgramAnswerMs), out,
                      err);
     }
     return SwitchProfile(bus, o, out, err);

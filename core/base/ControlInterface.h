@@ -21,6 +21,11 @@ inline constexpr char kSwitchProfile[] = "SwitchProfile";  // u index -> s name
 inline constexpr char kListRules[] = "ListRules";  // -> s (JSON, as q840ctl --json rule list)
 inline constexpr char kAddRule[] = "AddRule";      // as [application, profile] -> s
 inline constexpr char kRemoveRule[] = "RemoveRule";  // as [application] -> s
+// The words of q840ctl profile new|copy|rename|delete, q840ctl button and q840ctl macro import
+// after the command's name -> s (what was done, one line each).
+inline constexpr char kChangeProfile[] = "ChangeProfile";  // as [new|copy|rename|delete, ...]
+inline constexpr char kSetButton[] = "SetButton";          // as [N, FUNCTION...]
+inline constexpr char kImportMacro[] = "ImportMacro";      // as [absolute file path]
 
 // Errors: the caller's exit code in q840ctl terms.
 inline constexpr char kErrorUsage[] = "com.halvorn.Q840Vex.Error.InvalidArgs";  // 2
@@ -34,5 +39,7 @@ inline constexpr int kMaxSetWords = 64;
 inline constexpr int kMaxWordBytes = 64;
 // A rule's application and profile: an application is named in at most 128 bytes.
 inline constexpr int kMaxRuleWordBytes = 256;
+// A path of ImportMacro: at most this many bytes.
+inline constexpr int kMaxPathBytes = 4096;
 
 }  // namespace q840::control

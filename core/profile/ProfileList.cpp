@@ -412,6 +412,11 @@ ProfileResult ProfileList::Delete(int selected, int* newSelection) {
         return ProfileResult::NothingToDo;
     }
     const int next = selected > 0 ? selected - 1 : 0;
+    // Another profile than the current one goes without changing which one is current: the
+    // current one keeps its place in the list, one up when it came after the deleted one.
+    const int current = selected == m_selected  ? next
+                        : m_selected > selected ? m_selected - 1
+                                                : m_selected;
     const ProfileEntry gone = m_entries[size_t(selected)];
     std::vector<ProfileEntry> entries = m_entries;
     entries.erase(entries.begin() + selected);
@@ -420,12 +425,13 @@ ProfileResult ProfileList::Delete(int selected, int* newSelection) {
     const fs::path marks = fs::path(file).replace_extension(".pending");
     ChangeJournal change(m_userFolder);
     if (!change.Begin("delete profile", {ListFilePath(), file, marks}) ||
-        !WriteList(entries, next) || !change.Remove(file) || !change.Remove(marks) ||
+        !WriteList(entries, current) || !change.Remove(file) || !change.Remove(marks) ||
         !change.Finish()) {
         return ProfileResult::WriteFailed;
     }
     m_entries = std::move(entries);
-    m_selected = next;
+    m_selected = current;
+    m_currentId = m_entries[size_t(m_selected)].id;
     if (newSelection != nullptr) {
         *newSelection = next;
     }

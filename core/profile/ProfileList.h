@@ -127,7 +127,8 @@ public:
     // Writes the profile at `selected` to a file anywhere.
     ProfileResult Export(int selected, const std::filesystem::path& file) const;
     // Removes the profile at `selected` and its files; *newSelection is the index to make
-    // current (the one before, or 0). The last profile is never removed.
+    // current (the one before, or 0). The last profile is never removed. The stored current
+    // profile becomes that one when `selected` was current; otherwise it stays the same profile.
     ProfileResult Delete(int selected, int* newSelection);
     ProfileResult Rename(int selected, const std::string& name);
     // Gives the profile at `selected` the factory settings; its name and identifier stay, and a

@@ -12,7 +12,7 @@ using B = protocol::SettingsBlock;
 }  // namespace
 
 // clang-format off
-const std::array<MouseSettingRow, 21> kMouseSettings = {{
+const std::array<MouseSettingRow, 22> kMouseSettings = {{
     {S::ActiveStage,       "active-stage",        1, 1, "N",            "the DPI stage in use, 1-7 (the stage must be on)",
      "DPI_select_check_",           F::StageRows,   0, nullptr,               int(B::kOffActiveStage)},
     {S::Dpi,               "dpi",                 2, 3, "N X [Y]",      "stage N's DPI; with Y, X and Y apart",
@@ -45,6 +45,8 @@ const std::array<MouseSettingRow, 21> kMouseSettings = {{
      nullptr,                       F::None,        0, nullptr,               int(B::kOffEffect) + 2},
     {S::LightColour,       "light-colour",        1, 1, "RRGGBB|cycle", "one colour (hex, # optional) or the colour cycle",
      nullptr,                       F::None,        0, nullptr,               int(B::kOffEffect) + 5},
+    {S::LightDirection,    "light-direction",     1, 1, "right-to-left|left-to-right", "the way the Wave and Ripple effects run",
+     nullptr,                       F::None,        0, nullptr,               int(B::kOffEffect) + 3},
     // The desktop's mouse settings: kept in the profile, never sent to the mouse.
     {S::PointerSpeed,      nullptr,               0, 0, "",             "",
      "pointer_speed_slider",        F::Slider,      0, &Sys::mouseSpeed,      -1},

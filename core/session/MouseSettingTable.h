@@ -31,6 +31,7 @@ enum class MouseSetting {
     LightBrightness,
     LightSpeed,
     LightColour,
+    LightDirection,
     PointerSpeed,
     ScrollSpeed,
     DoubleClickTime,
@@ -70,7 +71,7 @@ struct MouseSettingRow {
     int blockOffset;
 };
 
-extern const std::array<MouseSettingRow, 21> kMouseSettings;
+extern const std::array<MouseSettingRow, 22> kMouseSettings;
 
 const MouseSettingRow& MouseSettingRowOf(MouseSetting setting);
 // The row of a q840ctl word, or null.

@@ -164,6 +164,48 @@ QString ControlEndpoint::RemoveRule(const QStringList& words, const QDBusMessage
     return Serve(message, "as", [&] { return m_handler->RemoveRule(words); });
 }
 
+bool ControlEndpoint::RefuseWords(const QStringList& words, int least, int most, int maxBytes,
+                                  const char* usage, const QDBusMessage& message) {
+    const bool tooLong = std::any_of(
+        words.begin(), words.end(), [&](const QString& w) { return w.toUtf8().size() > maxBytes; });
+    if (words.size() >= least && words.size() <= most && !tooLong) {
+        return false;
+    }
+    Reply(message, Latin1(control::kErrorUsage),
+          QStringLiteral("%1 takes %2 to %3 words of at most %4 bytes, as q840ctl %5")
+              .arg(message.member())
+              .arg(least)
+              .arg(most)
+              .arg(maxBytes)
+              .arg(Latin1(usage)));
+    return true;
+}
+
+QString ControlEndpoint::ChangeProfile(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as") ||
+        RefuseWords(words, 1, 3, control::kMaxRuleWordBytes, "profile new|copy|rename|delete ...",
+                    message)) {
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->ChangeProfile(words); });
+}
+
+QString ControlEndpoint::SetButton(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as") ||
+        RefuseWords(words, 2, 8, control::kMaxRuleWordBytes, "button N FUNCTION", message)) {
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->SetButton(words); });
+}
+
+QString ControlEndpoint::ImportMacro(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as") ||
+        RefuseWords(words, 1, 1, control::kMaxPathBytes, "macro import FILE", message)) {
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->ImportMacro(words); });
+}
+
 void ControlEndpoint::Refresh() {
     if (m_handler == nullptr) {
         return;

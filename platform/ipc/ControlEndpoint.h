@@ -41,6 +41,11 @@ public:
     virtual Answer ListRules() = 0;
     virtual Answer AddRule(const QStringList& words) = 0;
     virtual Answer RemoveRule(const QStringList& words) = 0;
+    // The mouse's profiles, buttons and macros: the words of q840ctl profile new|copy|rename|
+    // delete, q840ctl button and q840ctl macro import after the command's name.
+    virtual Answer ChangeProfile(const QStringList& words) = 0;
+    virtual Answer SetButton(const QStringList& words) = 0;
+    virtual Answer ImportMacro(const QStringList& words) = 0;
     virtual State CurrentState() = 0;
 };
 
@@ -84,6 +89,9 @@ public Q_SLOTS:
     QString ListRules(const QDBusMessage& message);
     QString AddRule(const QStringList& words, const QDBusMessage& message);
     QString RemoveRule(const QStringList& words, const QDBusMessage& message);
+    QString ChangeProfile(const QStringList& words, const QDBusMessage& message);
+    QString SetButton(const QStringList& words, const QDBusMessage& message);
+    QString ImportMacro(const QStringList& words, const QDBusMessage& message);
 
 Q_SIGNALS:
     void DeviceArrived(const QString& kind, const QString& path);
@@ -99,6 +107,10 @@ private:
     bool RefuseOtherSignature(const QDBusMessage& message, const char* signature);
     // Answers a rule call whose words are not `count`, or too long, with an error; true then.
     bool RefuseRuleWords(const QStringList& words, int count, const QDBusMessage& message);
+    // Answers a call whose words are not from `least` to `most`, or one longer than `maxBytes`,
+    // with an error naming `usage`; true then.
+    bool RefuseWords(const QStringList& words, int least, int most, int maxBytes, const char* usage,
+                     const QDBusMessage& message);
     void Reply(const QDBusMessage& message, const QString& error, const QString& text);
 
     QString m_connectionName;

@@ -18,13 +18,17 @@
 #include "core/base/InstanceLock.h"
 #include "core/profile/CMouseProfiledata.h"
 #include "core/profile/JsonFileStore.h"
+#include "core/protocol/codecs/InfoRecord.h"
+#include "core/protocol/codecs/KeyTable.h"
 #include "ctl/CtlCommands.h"
+#include "editors/CMacroControlUI.h"
 #include "core/rules/ProfileRules.h"
 #include "ipc/BusTestSupport.h"
 #include "platform/Paths.h"
 #include "platform/ipc/CBusLink.h"
 #include "platform/ipc/ControlEndpoint.h"
 #include "tests/app/MouseWindowFixture.h"
+#include "tests/support/MacroFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -428,6 +432,86 @@ TEST_F(ControlInterfaceTest, RulesAreListedAndChangedThroughTheProgramAsQ840ctlD
     reply = Call(control::kRemoveRule, {QStringList{"steam_app_730"}});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_TRUE(held->AllRules().empty());
+}
+
+// Profiles, buttons and macros changed by q840ctl while the program runs: the window's own
+// profile bar, key model and macro list take the change, the mouse gets it in one commit.
+TEST_F(ControlInterfaceTest, ProfilesButtonsAndMacrosChangeThroughTheRunningProgram) {
+    CtlRun r = Ctl({"profile", "new"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_EQ("made profile 2 \"profile2\" with the factory settings\n", r.out);
+    r = Ctl({"profile", "copy", "1"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    r = Ctl({"profile", "rename", "3", "FPS"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_EQ("renamed profile 3 \"Profile1 copy1\" to \"FPS\"\n", r.out);
+    ASSERT_EQ(3, Bar()->GetProfileCount());
+    EXPECT_EQ("FPS", Bar()->List().Entries()[2].name);
+    EXPECT_EQ("FPS", profile::JsonFileStore()
+                         .ReadJsonFile(Bar()->GetProfileFilePath(2).toStdString())["profilename"]
+                         .asString());
+    r = Ctl({"profile", "rename", "FPS", "a b"});
+    EXPECT_EQ(ctl::kExitUsage, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("no spaces")) << r.err;
+
+    // Deleting the current profile: the one before it is current, in the window and the mouse.
+    ASSERT_EQ(ctl::kExitOk, Ctl({"profile", "switch", "FPS"}).code);
+    ASSERT_EQ(ctl::kExitOk, Ctl({"set", "report-rate", "250"}).code);
+    ASSERT_EQ(1, MouseSettings()[kReportRate]);
+    r = Ctl({"profile", "delete", "FPS"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_EQ("deleted profile \"FPS\"\nprofile: profile2\n", r.out);
+    EXPECT_EQ(2, Bar()->GetProfileCount());
+    EXPECT_EQ(1, Bar()->GetSelectedIndex());
+    EXPECT_EQ(Bar()->GetCurrentProfileId(), Page()->GetProfileFileName());
+    EXPECT_EQ(3, MouseSettings()[kReportRate]);
+    r = Ctl({"settings"});
+    EXPECT_NE(std::string::npos, r.out.find("profile: profile2\n")) << r.out;
+
+    // A button: the page's profile and the mouse's key table.
+    const auto info = m_mouse->Info();
+    const auto record = protocol::InfoRecord::Decode(info.data(), info.size());
+    auto keySlots = [&] {
+        const auto table = m_mouse->KeyTable();
+        return protocol::BuildKeySlotMap(table.data(), record.KeyTableBytes(), record.keySlots);
+    }();
+    auto mouseKey = [&](size_t button) {
+        const auto table = m_mouse->KeyTable();
+        return protocol::ReadKeySlot(table.data(), record.KeyTableBytes(), keySlots[button]);
+    };
+    r = Ctl({"button", "4", "play/pause"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_EQ("button 4 (Forward): Play/Pause\nprofile: profile2\n", r.out);
+    EXPECT_EQ(0x30CD00u, Page()->MouseProfile()->GetKeyAssignments()[3].current.Code());
+    EXPECT_EQ(protocol::KeyAssignment::FromCode(0x30CD00), mouseKey(3));
+
+    // A macro imported through the program is in its macro list at once, and a button plays it.
+    const std::filesystem::path file = m_run.path() / "fire.mac";
+    ASSERT_EQ(0, profile::JsonFileStore().WriteJsonFile(file, test::MacroFileOfSteps(4)));
+    r = Ctl({"macro", "import", file.string()});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_EQ(1, Page()->GetMacroEditor()->Store().Count());
+    r = Ctl({"button", "3", "macro", "fire"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_TRUE(mouseKey(2).IsMacro());
+
+    // Refusals keep their exit codes; nothing reaches the mouse.
+    m_bus->GetTranscript()->Clear();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"button", "2", "disco"},
+                                                 {"button", "2", "macro", "nosuch"},
+                                                 {"profile", "delete", "nosuch"},
+                                                 {"profile", "copy"}}) {
+        r = Ctl(args);
+        EXPECT_EQ(ctl::kExitUsage, r.code) << args[1] << " " << args[2] << ": " << r.err;
+    }
+    for (const auto& [member, words] : {std::pair{"ChangeProfile", QStringList{"bogus"}},
+                                        {"ChangeProfile", QStringList{}},
+                                        {"SetButton", QStringList{"2"}},
+                                        {"ImportMacro", QStringList{"a", "b"}}}) {
+        const QDBusMessage reply = Call(member, {words});
+        EXPECT_EQ(QString::fromLatin1(control::kErrorUsage), reply.errorName()) << member;
+    }
+    EXPECT_TRUE(CommandCodes().empty());
 }
 
 }  // namespace

@@ -303,6 +303,110 @@ TEST_F(CtlProfileTest, TheNextCommandRollsBackAChangeACrashCutShort) {
     EXPECT_EQ(before, files());
 }
 
+// New, copy, rename and delete as the profile bar makes them: the list and the files, the names
+// the bar gives, and its refusals.
+TEST_F(CtlProfileTest, NewCopyRenameAndDeleteChangeTheListAndTheFilesAsTheProfileBarDoes) {
+    auto bus = Plug(true);
+    ASSERT_EQ(kExitOk, Ctl({"set", "report-rate", "500"}).code);
+    CtlRun r = Ctl({"profile", "new"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("made profile 2 \"profile2\" with the factory settings\n", r.out);
+    r = Ctl({"profile", "copy", "profile1"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("copied profile \"Profile1\" as profile 3 \"Profile1 copy1\"\n", r.out);
+    EXPECT_EQ("* 1  Profile1\n  2  profile2\n  3  Profile1 copy1\n", Ctl({"profile", "list"}).out);
+
+    // The copy holds the profile's settings, under a name and a file of its own.
+    profile::ProfileList list;
+    list.SetPaths(user / "mouse", fs::path(SourceDir()) / "DefaultData/mouse.Json");
+    list.Init();
+    profile::JsonFileStore store;
+    const Json::Value original = store.ReadJsonFile(list.ProfileFilePath(0));
+    const Json::Value copy = store.ReadJsonFile(list.ProfileFilePath(2));
+    EXPECT_EQ("Profile1 copy1", copy["profilename"].asString());
+    EXPECT_EQ(original["Device"], copy["Device"]);
+    EXPECT_NE(list.ProfileFilePath(0), list.ProfileFilePath(2));
+
+    r = Ctl({"profile", "rename", "3", "FPS"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("renamed profile 3 \"Profile1 copy1\" to \"FPS\"\n", r.out);
+    EXPECT_EQ("FPS", store.ReadJsonFile(list.ProfileFilePath(2))["profilename"].asString());
+
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } refusals[] = {
+        {{"profile", "rename", "fps", "PROFILE2"}, "there is a profile \"profile2\" already"},
+        {{"profile", "rename", "1", "two words"}, "no spaces"},
+        {{"profile", "rename", "1", "a/b"}, "cannot name a profile"},
+        {{"profile", "rename", "1", "seventeen-letters"}, "too long"},
+        {{"profile", "rename", "1", "名字名字名字名字名"}, "too long"},
+        {{"profile", "rename", "1", ""}, "needs a name"},
+        {{"profile", "rename", "nosuch", "x"}, "there is no profile \"nosuch\""},
+        {{"profile", "copy", "9"}, "1 to 3"},
+        {{"profile", "delete", "nosuch"}, "there is no profile"},
+    };
+    const auto listBytes = store.ReadJsonFile(list.ListFilePath());
+    for (const auto& c : refusals) {
+        r = Ctl(c.args);
+        EXPECT_EQ(kExitUsage, r.code) << c.args[2];
+        EXPECT_TRUE(OneLine(r.err) && Contains(r.err, c.says)) << r.err;
+    }
+    EXPECT_EQ(listBytes, store.ReadJsonFile(list.ListFilePath()));
+    // A name of eight Chinese characters is as long as a name may be.
+    EXPECT_EQ(kExitOk, Ctl({"profile", "rename", "2", "名字名字名字名字"}).code);
+
+    // Deleting another profile than the current one leaves the current one current (and the
+    // mouse alone); its file goes.
+    ASSERT_EQ(kExitOk, Ctl({"profile", "switch", "FPS"}).code);
+    const auto keys = bus->Mouse()->KeyTable();
+    const auto settings = bus->Mouse()->Settings();
+    const fs::path secondFile = list.ProfileFilePath(1);
+    r = Ctl({"profile", "delete", "1"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("deleted profile \"Profile1\"\n", r.out);
+    EXPECT_EQ("  1  名字名字名字名字\n* 2  FPS\n", Ctl({"profile", "list"}).out);
+    EXPECT_FALSE(fs::exists(list.ProfileFilePath(0)));
+    EXPECT_TRUE(fs::exists(secondFile));
+    EXPECT_EQ(settings, bus->Mouse()->Settings());
+    EXPECT_EQ(keys, bus->Mouse()->KeyTable());
+
+    // Deleting the current one makes the one before it current, on the mouse too: the factory
+    // profile's report rate (1000 Hz) instead of the copy's 500.
+    EXPECT_EQ(2, bus->Mouse()->Settings()[kReportRate]);
+    r = Ctl({"profile", "delete", "FPS"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_EQ("deleted profile \"FPS\"\nprofile: 名字名字名字名字\n", r.out);
+    EXPECT_EQ(3, bus->Mouse()->Settings()[kReportRate]);
+    EXPECT_EQ("* 1  名字名字名字名字\n", Ctl({"profile", "list"}).out);
+
+    // The last profile stays.
+    r = Ctl({"profile", "delete", "1"});
+    EXPECT_EQ(kExitUsage, r.code);
+    EXPECT_TRUE(Contains(r.err, "the mouse always keeps one")) << r.err;
+}
+
+// Without a mouse the current profile can still go: the one before it becomes current and is
+// marked for the program to write at the mouse's next arrival.
+TEST_F(CtlProfileTest, DeletingTheCurrentProfileWithoutAMouseLeavesTheNextOneToBeWritten) {
+    hid::SetHidBackend(sim::MakeDemoBus(sim::DemoOptions{false, false, false, false}));
+    ASSERT_EQ(kExitOk, Ctl({"profile", "new"}).code);
+    ASSERT_EQ(kExitOk, Ctl({"profile", "new"}).code);
+    profile::ProfileList list;
+    list.SetPaths(user / "mouse", fs::path(SourceDir()) / "DefaultData/mouse.Json");
+    list.Init();
+    ASSERT_EQ(profile::ProfileResult::Done, list.Select(2));
+    const CtlRun r = Ctl({"profile", "delete", "3"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_TRUE(Contains(r.out, "profile: profile2\n")) << r.out;
+    EXPECT_TRUE(Contains(r.err, "no mouse found")) << r.err;
+    profile::PendingWrites pending;
+    pending.Load(ProfilePath());
+    EXPECT_TRUE(pending.Has(profile::PendingArea::Settings));
+    EXPECT_TRUE(pending.Has(profile::PendingArea::KeyTable));
+    EXPECT_EQ("  1  Profile1\n* 2  profile2\n", Ctl({"profile", "list"}).out);
+}
+
 TEST_F(CtlProfileTest, AMousePulledOutInTheMiddleOfASwitchEndsItAndLeavesWholeFiles) {
     int cutsBeforeTheSwitch = 0;
     int cutsAfterIt = 0;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "core/base/InstanceLock.h"
 #include "core/hid/HidBackend.h"
@@ -334,7 +335,11 @@ TEST_F(CtlSetTest, ValuesOutOfRangeAreRefusedWithTheValidOnesAndNothingIsWritten
         {{"set", "cable-lights-off", "soon"}, "1, 2, 3 or 5"},
         {{"set", "dpi", "2", "9000"}, "this mouse's sensor takes 200 to 8000 DPI"},
         {{"set", "dpi", "2", "100"}, "200 to 8000 DPI"},
-        {{"set", "dpi", "2", "20000"}, "from 1 to 10000"},
+        // The range named is the sensor's, not the 10 000 of the program's edit boxes.
+        {{"set", "dpi", "2", "20000"}, "this mouse's sensor takes 200 to 8000 DPI"},
+        {{"set", "dpi", "2", "0"}, "200 to 8000 DPI"},
+        {{"set", "dpi", "2", "fast"}, "is not a DPI number"},
+        {{"set", "light-direction", "up"}, "right-to-left or left-to-right"},
         {{"set", "dpi", "9", "800"}, "numbered 1 to 7"},
         {{"set", "active-stage", "0"}, "numbered 1 to 7"},
         {{"set", "stage", "2", "off"}, "is the active stage"},
@@ -523,6 +528,78 @@ TEST_F(CtlSetTest, HelpNamesEveryCommandAndSetting) {
     }
     EXPECT_TRUE(Contains(Ctl({"help", "effects"}).out, "\n  Four-colour breathing\n"));
     EXPECT_EQ(kExitUsage, Ctl({"help", "bogus"}).code);
+    EXPECT_EQ(kExitUsage, Ctl({"help", "set", "extra"}).code);
+
+    // Two-column lists: every explanation starts in one column, a left part too long for it
+    // standing on a line of its own.
+    const std::string buttons = Ctl({"help", "buttons"}).out;
+    const std::string functions = buttons.substr(buttons.find("\nAnd:"));
+    for (const std::string& text : {usage.out, set.out, functions.substr(0, functions.find("\nThe buttons"))}) {
+        std::istringstream lines(text);
+        std::string line;
+        size_t column = 0;
+        while (std::getline(lines, line)) {
+            const size_t gap = line.find("  ", 2);
+            if (line.rfind("  ", 0) != 0 || gap == std::string::npos || line[2] == ' ') {
+                continue;
+            }
+            const size_t start = line.find_first_not_of(' ', gap);
+            if (start == std::string::npos) {
+                continue;
+            }
+            column = column == 0 ? start : column;
+            EXPECT_EQ(column, start) << line;
+        }
+        EXPECT_NE(0u, column);
+    }
+}
+
+TEST_F(CtlSetTest, LightDirectionArrivesInTheMouseAndReadsBackByName) {
+    auto bus = Plug(true);
+    for (const auto& [word, raw, shown] :
+         {std::tuple{"right-to-left", 1, "right to left"}, {"Left-To-Right", 0, "left to right"}}) {
+        const CtlRun r = Ctl({"set", "light-direction", word});
+        ASSERT_EQ(kExitOk, r.code) << r.err;
+        EXPECT_TRUE(Contains(r.out, std::string("light direction: ") + shown)) << r.out;
+        EXPECT_EQ(raw, bus->Mouse()->Settings()[4]);
+        EXPECT_EQ(raw, Profile().GetLightSetting().direction);
+        EXPECT_TRUE(Contains(Ctl({"settings"}).out, std::string("light direction: ") + shown));
+    }
+}
+
+TEST_F(CtlSetTest, SettingsNameTheProgramsCurrentProfileAndKeepTheMousesIndex) {
+    auto bus = Plug(true);
+    // Before any profile is stored, a reading makes none.
+    CtlRun r = Ctl({"settings"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_TRUE(Contains(r.out, "profile: none stored yet (the mouse's profile 0)\n")) << r.out;
+    EXPECT_FALSE(fs::exists(user / "mouse" / "ProfileList.ini"));
+
+    ASSERT_EQ(kExitOk, Ctl({"profile", "new"}).code);
+    ASSERT_EQ(kExitOk, Ctl({"profile", "rename", "2", "gaming"}).code);
+    ASSERT_EQ(kExitOk, Ctl({"profile", "switch", "gaming"}).code);
+    r = Ctl({"settings"});
+    ASSERT_EQ(kExitOk, r.code) << r.err;
+    EXPECT_TRUE(Contains(r.out, "profile: gaming\n")) << r.out;
+    EXPECT_TRUE(Contains(Ctl({"settings", "--raw"}).out, "profile: 0\n"));
+    r = Ctl({"--json", "settings"});
+    EXPECT_TRUE(Contains(r.out, "\"profile\":0,")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"profileName\":\"gaming\"")) << r.out;
+
+    // A word more than a command takes is a usage error, for every command.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"settings", "extra"},
+                                                 {"info", "x"},
+                                                 {"battery", "1"},
+                                                 {"list", "all"},
+                                                 {"profile", "list", "x"},
+                                                 {"macro", "list", "x"},
+                                                 {"profile", "new", "x"},
+                                                 {"button", "2", "default", "x"},
+                                                 {"rule", "list", "x"}}) {
+        const CtlRun extra = Ctl(args);
+        EXPECT_EQ(kExitUsage, extra.code) << args[0] << " " << args[1];
+        EXPECT_TRUE(OneLine(extra.err)) << extra.err;
+    }
 }
 
 }  // namespace

@@ -262,6 +262,34 @@ TEST_F(ProfileListTest, DeleteRenameAndResetFollowTheirRules) {
     EXPECT_EQ(reset["profileUUID"].asString(), list.Entries()[1].id);
 }
 
+TEST_F(ProfileListTest, DeletingAnotherProfileThanTheCurrentOneKeepsTheCurrentOne) {
+    ASSERT_TRUE(list.Init());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(list.New(), ProfileResult::Done);
+    }
+    ASSERT_EQ(list.Select(2), ProfileResult::Done);
+    const std::string current = list.Entries()[2].id;
+    int next = -1;
+    // One before the current one: the current one moves up a place and stays current.
+    ASSERT_EQ(list.Delete(0, &next), ProfileResult::Done);
+    EXPECT_EQ(list.StoredSelection(), 1);
+    EXPECT_EQ(list.CurrentId(), current);
+    // One after it: nothing moves.
+    ASSERT_EQ(list.Delete(2, &next), ProfileResult::Done);
+    EXPECT_EQ(list.StoredSelection(), 1);
+    EXPECT_EQ(ListFile()["profileselect"].asInt(), 1);
+    ProfileList again;
+    again.SetDeviceType(2);
+    again.SetPaths(folder, defaultProfile);
+    ASSERT_TRUE(again.Init());
+    EXPECT_EQ(again.CurrentId(), current);
+    // The current one itself: the one before it becomes current.
+    ASSERT_EQ(list.Delete(1, &next), ProfileResult::Done);
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(list.StoredSelection(), 0);
+    ExpectFilesMatchList();
+}
+
 TEST_F(ProfileListTest, AHeadsetKeepsItsCustomEqualisersThroughAReset) {
     list.SetDeviceType(kHeadsetDeviceType);
     ASSERT_TRUE(list.Init());
