@@ -89,6 +89,10 @@ bool COrvenixMouseDevice::LinkReady() {
 // --- reading the mouse ------------------------------------------------------------------------
 
 int COrvenixMouseDevice::ReadIdentity() {
+    // The model needs the device folder before it reads the key table: the slots it learned from
+    // this mouse in an earlier run are kept there, and a key remapped since holds no factory
+    // function to be found by.
+    LoadProfileFiles();
     session::InfoResult found = session::InfoResult::NoAnswer;
     const int read = m_model->Identify(&found);
     if (found == session::InfoResult::NoAnswer) {

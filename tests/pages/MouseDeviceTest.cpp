@@ -1,6 +1,7 @@
 // The mouse page against the simulated mouse: identity read, key slots, settings block on the
 // wire, key table with macros, link checks through the receiver, unplugging, profile events.
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
 #include <array>
@@ -29,6 +30,9 @@ TEST_F(MousePageTest, NewMouseIsMarkedOnceAndItsKeySlotsAreFound) {
     bus->GetTranscript()->Clear();
     ASSERT_EQ(1, page->ReadIdentity());
     EXPECT_EQ(0, Count(kCmdWriteInfo)) << "an initialised mouse is not written again";
+    // The slots found are kept in the device folder from the first arrival on, before any
+    // profile is loaded: a key remapped later is still found in the next run.
+    EXPECT_TRUE(QFileInfo::exists(page->DeviceFolder() + "/KeySlots.json"));
 }
 
 TEST_F(MousePageTest, TooManyKeySlotsEndTheReadBeforeTheKeyTable) {

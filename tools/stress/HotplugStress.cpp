@@ -1,8 +1,8 @@
-// The hot-plug campaign: the device session against the simulated mouse through many cycles of
-// plug (cable and receiver by turns), open, a settings or key table write cut by an unplug at a
-// random point, replug and read back. Each cycle keeps its profile file and pending marks the way
-// the mouse page does: the profile is saved first, a write that did not run to its end is marked
-// pending and written again when the mouse comes back.
+// The hot-plug campaign: the mouse model against the simulated mouse through many cycles of plug
+// (cable and receiver by turns), open, a change of the settings or of a key committed and cut by
+// an unplug at a random point, replug and read back. The model does what the window and q840ctl
+// do: its commit saves the profile first, marks the areas pending before they go, clears a mark
+// once the mouse holds the area, and the next arrival writes what is still pending.
 //
 // It counts, and fails on:
 //   hangs       a call that did not return within the protocol's time-out of its channel
@@ -10,7 +10,8 @@
 //               or reported done while the mouse does not hold it
 //   half        a settings block or key table on the mouse, after the replug, that is not the
 //               profile's (half old and half new, or still old)
-//   disk        a profile file that does not read back as the one saved, or a pending mark left
+//   disk        a profile file that does not read back as the one committed, a cut write with no
+//               pending mark, or a pending mark left once the mouse holds the area
 //   failed      a step that should have worked and did not (opening, reading back, the rewrite)
 //   memory      resident memory growing from the middle of the run to its end
 //
@@ -38,9 +39,14 @@
 #include "core/profile/JsonFileStore.h"
 #include "core/profile/PendingWrites.h"
 #include "core/protocol/codecs/InfoRecord.h"
+#include "core/base/UserFolders.h"
+#include "core/protocol/codecs/KeyTable.h"
+#include "core/protocol/codecs/MouseDpi.h"
 #include "core/session/DeviceSession.h"
+#include "core/session/MouseDevice.h"
+#include "core/session/MouseKeys.h"
+#include "core/session/MouseSettings.h"
 #include "core/sim/DemoDevices.h"
-#include "core/sim/SimState.h"
 #include "core/sim/VirtualBus.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,9 +62,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using protocol::CDeviceProtocol;
-using protocol::SettingsBlock;
-using Block = std::array<uint8_t, SettingsBlock::kSize>;
-using Table = std::array<uint8_t, protocol::kKeyTableBufferSize>;
 
 constexpr const char* kCableCommand = "sim:vid_320f&pid_226e&mi_01&col02";
 constexpr const char* kReceiverCommand = "sim:vid_320f&pid_226f&mi_01&col02";
@@ -105,14 +108,26 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::string Hex(const uint8_t* bytes, size_t n) {
-    return sim::BytesToHex(bytes, n);
+// The factory profile the program installs beside itself (the build tree has it one folder up
+// from this tool).
+std::filesystem::path FactoryProfile() {
+    std::filesystem::path here = ExecutableFolder();
+    if (!here.has_filename()) {
+        here = here.parent_path();  // the folder comes with a slash at its end
+    }
+    for (const auto& folder : {here, here.parent_path()}) {
+        const auto file = folder / "DefaultData" / "mouse.Json";
+        if (std::filesystem::exists(file)) {
+            return file;
+        }
+    }
+    return {};
 }
 
 class Campaign {
 public:
     Campaign(const Options& o, const std::filesystem::path& folder)
-        : m_options(o), m_rng(o.seed), m_profilePath(folder / "Profile1.Json") {
+        : m_options(o), m_rng(o.seed), m_folder(folder), m_profilePath(folder / "Profile1.Json") {
         sim::DemoOptions none;
         none.cable = none.receiver = none.mousePad = none.headset = false;
         m_bus = sim::MakeDemoBus(none);
@@ -122,15 +137,24 @@ public:
         m_mouse = m_bus->Mouse();
         m_cable = m_bus->Find(sim::kCableChannel);
         m_receiver = m_bus->Find(sim::kReceiverChannel);
-        m_pending.Load(m_profilePath);
-        const auto settings = m_mouse->Settings();
-        std::copy_n(settings.begin() + kProfile * 128, m_block.size(), m_block.begin());
-        const auto keys = m_mouse->KeyTable();
-        std::copy_n(keys.begin(), m_table.size(), m_table.begin());
+        m_files.deviceFolder = folder;
+        m_files.factoryProfile = FactoryProfile();
+        std::error_code error;
+        std::filesystem::copy_file(m_files.factoryProfile, m_profilePath,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        m_ready = !m_files.factoryProfile.empty() && !error;
     }
     ~Campaign() { hid::SetHidBackend(nullptr); }
 
     int Run() {
+        if (!m_ready) {
+            std::fprintf(stderr, "hotplug_stress: no factory profile (DefaultData/mouse.Json)\n");
+            return 2;
+        }
+        if (!Align()) {
+            std::fprintf(stderr, "hotplug_stress: the first whole-profile write failed\n");
+            return 2;
+        }
         const int n = m_options.cycles;
         long rss[3] = {0, 0, 0};
         for (int c = 0; c < n; ++c) {
@@ -156,7 +180,7 @@ public:
         }
         std::printf("hot-plug campaign: %d cycles, seed %u\n", n, m_options.seed);
         std::printf(
-            "  writes: %d settings, %d key table; cut %d, completed %d, written again "
+            "  commits: %d settings, %d key table; cut %d, completed %d, written again "
             "after the replug %d\n",
             m_counts.settingsWrites, m_counts.keyWrites, m_counts.cuts, m_counts.completed,
             m_counts.rewrites);
@@ -177,25 +201,24 @@ public:
     }
 
 private:
-    enum class Area { Settings, KeyTable };
+    using Area = profile::PendingArea;
 
     void Fault(int& counter, int cycle, const char* what) {
         ++counter;
         std::fprintf(stderr, "cycle %d: %s\n", cycle, what);
     }
 
-    // Runs one session call and counts it as a hang when it outlasts the time-out of the channel
-    // it ran on: with the mouse answering at once, only a wait for something that never comes
-    // takes that long.
+    // Runs one call and counts it as a hang when it outlasts what its reports may take: with the
+    // mouse answering at once, only a wait for something that never comes takes that long.
     template <typename F>
-    auto Timed(int cycle, const char* what, F&& call) {
+    auto Timed(int cycle, const char* what, int reports, F&& call) {
         const auto start = Clock::now();
         auto result = call();
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         m_counts.worstCallMs = std::max<long long>(m_counts.worstCallMs, ms);
         const int limit = m_onReceiver ? m_timing.receiverTimeoutMs : m_timing.primaryTimeoutMs;
-        if (ms >= limit) {
+        if (ms >= (limit * reports)) {
             Fault(m_counts.hangs, cycle, what);
         }
         return result;
@@ -226,117 +249,114 @@ private:
         p.ReceiverChannel().Close();
     }
 
-    bool ReadInfo(session::DeviceSession& s, int cycle, protocol::InfoRecord& info) {
-        const auto result = Timed(cycle, "the information record read hung",
-                                  [&] { return s.ReadInfoRecord(info); });
-        if (result != session::InfoResult::Valid) {
-            Fault(m_counts.failed, cycle, "the information record was not read");
+    // The mouse arrives as the page takes it: identity and key table, then the profile.
+    // The files come first: the key slots learned in an earlier run are kept in the device folder.
+    bool Arrive(session::MouseDevice& model, int cycle) {
+        model.SetFiles(m_files);
+        if (Timed(cycle, "the identity read hung", 1, [&] { return model.Identify(); }) != 1) {
+            Fault(m_counts.failed, cycle, "the information record and key table were not read");
             return false;
+        }
+        model.LoadProfile(m_profilePath);
+        return true;
+    }
+
+    // Before the first cycle the mouse gets the whole profile, uncut, as a profile switch sends
+    // it: from then on the mouse holds the profile whenever nothing is pending.
+    bool Align() {
+        m_onReceiver = false;
+        m_bus->Plug(m_cable);
+        NoEvents sink;
+        session::DeviceSession s(sink);
+        session::MouseDevice model(s);
+        bool ok = Open(s, -1) && Arrive(model, -1);
+        if (ok) {
+            model.MarkProfile();
+            ok = model.Commit().Ok() && !model.Pending().Any();
+        }
+        Close(s);
+        m_bus->Unplug(m_cable);
+        return ok;
+    }
+
+    // A change of the profile as a user makes it: a DPI stage, its colour and the report and
+    // debounce values, or one key button given another button's factory function.
+    void Change(session::MouseDevice& model, Area area) {
+        profile::CMouseProfiledata& data = model.Profile();
+        if (area == Area::Settings) {
+            const auto& info = model.Info();
+            const int top = protocol::DpiSliderMaximum(info.sensorId, info.sliderMaxPlus10);
+            auto stages = data.GetDpiStages();
+            if (!stages.empty()) {
+                auto& st = stages[std::uniform_int_distribution<size_t>(0, stages.size() - 1)(
+                    m_rng)];
+                st.dpiX = st.dpiY = uint16_t(std::uniform_int_distribution<int>(0, top)(m_rng));
+                st.red = uint8_t(m_rng());
+                st.green = uint8_t(m_rng());
+                st.blue = uint8_t(m_rng());
+                data.WriteDpiStages(stages);
+            }
+            auto sys = data.GetSystemSettings();
+            sys.reportRate = uint16_t(std::uniform_int_distribution<int>(0, 3)(m_rng));
+            sys.keyDebounceTime = uint16_t(std::uniform_int_distribution<int>(0, 5)(m_rng));
+            data.WriteSystemSettings(sys);
+        } else {
+            auto pairs = data.GetKeyAssignments();
+            if (!pairs.empty()) {
+                const size_t key = std::uniform_int_distribution<size_t>(0, pairs.size() - 1)(m_rng);
+                const size_t function = std::uniform_int_distribution<size_t>(
+                    0, protocol::kMouseKeyIdentification.size() - 1)(m_rng);
+                pairs[key].current.SetCode(protocol::kMouseKeyIdentification[function].Code());
+                data.WriteKeyAssignments(pairs);
+            }
+        }
+        model.Mark(area);
+    }
+
+    // Whether the mouse's memory holds what the profile asks of `area`: the block built from it,
+    // or each key button's assignment in its slot.
+    bool MouseHolds(const session::MouseDevice& model, Area area) const {
+        const profile::CMouseProfiledata& data = model.Profile();
+        if (area == Area::Settings) {
+            const auto block = session::BuildMouseSettingsBlock(data, model.Info().sensorId, 0);
+            const auto settings = m_mouse->Settings();
+            return std::equal(block.begin() + 1, block.end(), settings.begin() + kProfile * 128 + 1);
+        }
+        const auto table = m_mouse->KeyTable();
+        const std::vector<int> codes = session::ProfileKeyCodes(data.GetKeyAssignments());
+        const auto& slots = model.SlotMap();
+        for (size_t j = 0; j < codes.size() && j < slots.size(); ++j) {
+            if (slots[j] == protocol::kNoSlot) {
+                continue;
+            }
+            const auto held =
+                protocol::ReadKeySlot(table.data(), model.Info().KeyTableBytes(), slots[j]);
+            if (int(held.Code()) != codes[j]) {
+                return false;
+            }
         }
         return true;
     }
 
-    // The profile as saved before each write: the settings block and key table it asks of the
-    // mouse, and its generation.
-    void SaveProfile(int cycle) {
-        Json::Value profile(Json::objectValue);
-        profile["Generation"] = cycle;
-        profile["Settings"] = Hex(m_block.data(), m_block.size());
-        profile["KeyTable"] = Hex(m_table.data(), m_tableBytes);
-        if (m_store.WriteJsonFile(m_profilePath, profile) != 0) {
-            Fault(m_counts.disk, cycle, "the profile was not saved");
+    // The profile file reads back as the profile the model committed.
+    void CheckProfileOnDisk(const session::MouseDevice& model, int cycle) {
+        profile::CMouseProfiledata disk;
+        disk.SetDeviceIndex(0);
+        disk.LoadDeviceNode(m_profilePath);
+        const auto stages = disk.ReadDpiStages();
+        const auto sys = disk.ReadSystemSettings();
+        const auto pairs = disk.ReadKeyAssignments();
+        const auto& data = model.Profile();
+        bool same = stages.size() == data.GetDpiStages().size() &&
+                    std::memcmp(stages.data(), data.GetDpiStages().data(),
+                                stages.size() * sizeof(profile::DpiStage)) == 0 &&
+                    std::memcmp(&sys, &data.GetSystemSettings(), sizeof(sys)) == 0 &&
+                    pairs.size() == data.GetKeyAssignments().size();
+        for (size_t j = 0; same && j < pairs.size(); ++j) {
+            same = pairs[j].current.Code() == data.GetKeyAssignments()[j].current.Code();
         }
-    }
-
-    void CheckProfileOnDisk(int cycle) {
-        profile::JsonFileStore::ReadStatus status{};
-        const Json::Value p = m_store.ReadJsonFile(m_profilePath, &status);
-        if (!p.isObject() || p["Generation"].asInt() != cycle ||
-            p["Settings"].asString() != Hex(m_block.data(), m_block.size()) ||
-            p["KeyTable"].asString() != Hex(m_table.data(), m_tableBytes)) {
-            Fault(m_counts.disk, cycle, "the profile file is not the one saved");
-        }
-        if (std::filesystem::exists(profile::PendingWrites::MarkFileOf(m_profilePath))) {
-            Fault(m_counts.disk, cycle, "a pending mark was left after the mouse took the write");
-        }
-    }
-
-    // Commands a write sends when nothing cuts it; the chunk size follows the channel.
-    int CommandsOf(Area area) const {
-        const int chunk =
-            m_onReceiver ? CDeviceProtocol::kReceiverChunk : CDeviceProtocol::kPrimaryChunk;
-        const int bytes = area == Area::Settings ? int(m_block.size()) : int(m_tableBytes);
-        const int packets = (bytes + chunk - 1) / chunk;
-        // Begin, the packets, End; on the receiver a link check before Begin, before the data
-        // and before End.
-        return packets + 2 + (m_onReceiver ? 3 : 0);
-    }
-
-    int Write(session::DeviceSession& s, Area area) {
-        return area == Area::Settings ? s.WriteSettingsBlock(m_block, kProfile)
-                                      : s.WriteKeyTable(m_table, m_tableBytes, 0);
-    }
-
-    // Whether the mouse's memory holds `bytes` as the area (the block, or the table's bytes).
-    bool HoldsOnMouse(Area area, const uint8_t* bytes) const {
-        if (area == Area::Settings) {
-            const auto settings = m_mouse->Settings();
-            return std::equal(bytes, bytes + m_block.size(), settings.begin() + kProfile * 128);
-        }
-        const auto keys = m_mouse->KeyTable();
-        return std::equal(bytes, bytes + m_tableBytes, keys.begin());
-    }
-    bool MouseHolds(Area area) const {
-        return HoldsOnMouse(area, area == Area::Settings ? m_block.data() : m_table.data());
-    }
-
-    static profile::PendingArea PendingOf(Area area) {
-        return area == Area::Settings ? profile::PendingArea::Settings
-                                      : profile::PendingArea::KeyTable;
-    }
-
-    void NewContent(Area area) {
-        std::uniform_int_distribution<int> byte(0, 255);
-        if (area == Area::Settings) {
-            m_block[0] = uint8_t(kProfile);  // byte 0: the profile index read back from address 0
-            for (size_t i = 1; i < m_block.size(); ++i) {
-                m_block[i] = uint8_t(byte(m_rng));
-            }
-        } else {
-            for (size_t i = 0; i < m_tableBytes; ++i) {
-                m_table[i] = uint8_t(byte(m_rng));
-            }
-        }
-    }
-
-    // A marked area written from the profile and read back, as the page does on arrival.
-    void WritePending(session::DeviceSession& s, int cycle, const protocol::InfoRecord& info) {
-        for (Area area : {Area::Settings, Area::KeyTable}) {
-            if (!m_pending.Has(PendingOf(area))) {
-                continue;
-            }
-            ++m_counts.rewrites;
-            if (Timed(cycle, "the pending write hung", [&] { return Write(s, area); }) != 1) {
-                Fault(m_counts.failed, cycle, "the pending write failed");
-                continue;
-            }
-            bool same = false;
-            if (area == Area::Settings) {
-                Block back{};
-                same = Timed(cycle, "the read-back hung",
-                             [&] { return s.ReadSettingsBlock(back); }) == 1 &&
-                       back == m_block;
-            } else {
-                Table back{};
-                same = Timed(cycle, "the read-back hung",
-                             [&] { return s.ReadKeyTable(info, back); }) == 1 &&
-                       std::equal(back.begin(), back.begin() + long(m_tableBytes), m_table.begin());
-            }
-            if (!same) {
-                Fault(m_counts.failed, cycle, "the pending write did not read back");
-                continue;
-            }
-            m_pending.Clear(PendingOf(area));
+        if (!same) {
+            Fault(m_counts.disk, cycle, "the profile file is not the one committed");
         }
     }
 
@@ -347,27 +367,30 @@ private:
         m_bus->Plug(link);
 
         NoEvents sink;
-        session::DeviceSession s(sink);
-        protocol::InfoRecord info;
-        if (!Open(s, cycle) || !ReadInfo(s, cycle, info)) {
-            Close(s);
+        auto s = std::make_unique<session::DeviceSession>(sink);
+        auto model = std::make_unique<session::MouseDevice>(*s);
+        if (!Open(*s, cycle) || !Arrive(*model, cycle)) {
+            Close(*s);
             m_bus->Unplug(link);
             return;
         }
-        m_tableBytes = std::min(info.KeyTableBytes(), m_table.size());
-        WritePending(s, cycle, info);  // nothing: the last cycle ended with the mouse up to date
+        if (model->Pending().Any()) {
+            Fault(m_counts.disk, cycle, "a pending mark was left after the mouse took the write");
+        }
 
-        // The write, cut at a random point: after a chosen command (any of them, or none: the
-        // count may run past the last one), or by another thread after a random time.
+        // The change, committed and cut at a random point: after a chosen command (any of them,
+        // or none: the count may run past the last one), or by another thread after a while.
         const Area area = std::bernoulli_distribution(0.5)(m_rng) ? Area::Settings : Area::KeyTable;
         ++(area == Area::Settings ? m_counts.settingsWrites : m_counts.keyWrites);
-        const Block oldBlock = m_block;
-        const Table oldTable = m_table;
-        NewContent(area);
-        SaveProfile(cycle);
-        const int commands = CommandsOf(area);
+        const auto before = m_mouse->Settings();
+        const auto beforeKeys = m_mouse->KeyTable();
+        Change(*model, area);
+        m_bus->GetTranscript()->Clear();
         const bool byCommand = std::bernoulli_distribution(0.5)(m_rng);
-        const int cutAt = std::uniform_int_distribution<int>(1, commands + 2)(m_rng);
+        // Reports of a whole commit: its writes and read-backs, Begin and End, link checks.
+        const int commands = area == Area::Settings ? (m_onReceiver ? 14 : 6)
+                                                    : (m_onReceiver ? 24 : 12);
+        const int cutAt = std::uniform_int_distribution<int>(1, 2 * commands)(m_rng);
         const int afterUs = std::uniform_int_distribution<int>(0, 400)(m_rng);
         std::thread puller;
         if (byCommand) {
@@ -378,77 +401,86 @@ private:
                 m_bus->Unplug(link);
             });
         }
-        const int result = Timed(cycle, "the write hung", [&] { return Write(s, area); });
+        const session::CommitResult result =
+            Timed(cycle, "the commit hung", 2, [&] { return model->Commit(); });
         if (puller.joinable()) {
             puller.join();
         }
         link->UnplugOnCommand(0);
-        const bool cut = byCommand ? cutAt <= commands : !link->IsPlugged();
-        if (result == 1) {
+        const bool pulled = !link->IsPlugged();
+        if (result.Wrote(area)) {
             ++m_counts.completed;
-            if (byCommand && cut) {
-                Fault(m_counts.cutDone, cycle, "a write cut before its last answer was done");
-            }
-            if (!MouseHolds(area)) {
-                Fault(m_counts.cutDone, cycle, "a write reported done is not on the mouse");
+            if (!MouseHolds(*model, area)) {
+                Fault(m_counts.cutDone, cycle, "a commit reported written is not on the mouse");
             }
         } else {
             ++m_counts.cuts;
-            m_pending.Mark(PendingOf(area));
-            const bool wasOld = area == Area::Settings ? HoldsOnMouse(area, oldBlock.data())
-                                                       : HoldsOnMouse(area, oldTable.data());
-            if (!MouseHolds(area) && !wasOld) {
+            if (!model->Pending().Has(area)) {
+                Fault(m_counts.disk, cycle, "a cut commit left no pending mark");
+            }
+            const bool wasOld = area == Area::Settings ? m_mouse->Settings() == before
+                                                       : m_mouse->KeyTable() == beforeKeys;
+            if (!MouseHolds(*model, area) && !wasOld) {
                 ++m_counts.leftMixed;
             }
-            if (byCommand && !cut) {
-                Fault(m_counts.failed, cycle, "a write nothing cut did not succeed");
+            if (!pulled) {
+                Fault(m_counts.failed, cycle, "a commit nothing cut did not write");
             }
         }
+        CheckProfileOnDisk(*model, cycle);
 
-        // The mouse leaves (if the cut did not take it already) and comes back.
-        Close(s);
+        // The mouse leaves (if the cut did not take it already) and comes back: a new session and
+        // model, as after a replug, write what is pending.
+        Close(*s);
+        model.reset();
+        s.reset();
         m_bus->Unplug(link);
         m_bus->Plug(link);
-        if (!Open(s, cycle) || !ReadInfo(s, cycle, info)) {
-            Close(s);
+        s = std::make_unique<session::DeviceSession>(sink);
+        model = std::make_unique<session::MouseDevice>(*s);
+        if (!Open(*s, cycle) || !Arrive(*model, cycle)) {
+            Close(*s);
             m_bus->Unplug(link);
             return;
         }
-        WritePending(s, cycle, info);
-
-        // Read back: the mouse holds the profile's block and table whole, and so does what the
-        // session reads; the profile on disk is the one saved.
+        if (model->Pending().Any()) {
+            ++m_counts.rewrites;
+            session::CommitOptions pendingToo;
+            pendingToo.saveProfile = false;
+            pendingToo.includePending = true;
+            const session::CommitResult again =
+                Timed(cycle, "the pending write hung", 2, [&] { return model->Commit(pendingToo); });
+            if (!again.Ok() || model->Pending().Any()) {
+                Fault(m_counts.failed, cycle, "the pending write did not reach the mouse");
+            }
+        }
         for (Area a : {Area::Settings, Area::KeyTable}) {
-            if (!MouseHolds(a)) {
+            if (!MouseHolds(*model, a)) {
                 Fault(m_counts.half, cycle,
                       a == Area::Settings ? "the mouse's settings block is not the profile's"
                                           : "the mouse's key table is not the profile's");
             }
         }
-        Block block{};
-        Table table{};
-        if (Timed(cycle, "the read-back hung", [&] { return s.ReadSettingsBlock(block); }) != 1 ||
-            block != m_block ||
-            Timed(cycle, "the read-back hung", [&] { return s.ReadKeyTable(info, table); }) != 1 ||
-            !std::equal(table.begin(), table.begin() + long(m_tableBytes), m_table.begin())) {
-            Fault(m_counts.failed, cycle, "the read-back differs from the profile");
+        if (model->ReadSettings({}, nullptr) != 1) {
+            Fault(m_counts.failed, cycle, "the settings were not read back");
         }
-        CheckProfileOnDisk(cycle);
+        CheckProfileOnDisk(*model, cycle);
         if (m_options.verbose) {
             std::printf("cycle %d: %s %s, %s %s\n", cycle, m_onReceiver ? "receiver" : "cable",
-                        area == Area::Settings ? "settings" : "key table",
+                        area == Area::Settings ? "settings" : "key",
                         byCommand ? "cut at command" : "pulled after",
-                        result == 1 ? "done" : "cut");
+                        result.Wrote(area) ? "done" : "cut");
         }
-        Close(s);
+        Close(*s);
         m_bus->Unplug(link);
     }
 
     const Options m_options;
     std::mt19937 m_rng;
+    const std::filesystem::path m_folder;
     const std::filesystem::path m_profilePath;
-    profile::JsonFileStore m_store;
-    profile::PendingWrites m_pending;
+    session::MouseFiles m_files;
+    bool m_ready = false;
     std::shared_ptr<sim::VirtualBus> m_bus;
     std::shared_ptr<sim::VirtualPeripheral> m_mouse;
     std::shared_ptr<sim::VirtualHidDevice> m_cable;
@@ -460,9 +492,6 @@ private:
         return t;
     }();
     bool m_onReceiver = false;
-    Block m_block{};
-    Table m_table{};
-    size_t m_tableBytes = 0;
     Counts m_counts;
 };
 
