@@ -10,6 +10,9 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QVariantMap>
+#include <fstream>
+#include <map>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -512,6 +515,59 @@ TEST_F(ControlInterfaceTest, ProfilesButtonsAndMacrosChangeThroughTheRunningProg
         EXPECT_EQ(QString::fromLatin1(control::kErrorUsage), reply.errorName()) << member;
     }
     EXPECT_TRUE(CommandCodes().empty());
+}
+
+// Every control call that writes, with a disk that refuses every write: each fails with an error,
+// nothing reaches the mouse, and the data folder is as it was, file for file.
+TEST_F(ControlInterfaceTest, EveryWritingCallFailsWholeWhenTheDiskRefuses) {
+    AddSecondProfile();
+    const std::filesystem::path macroFile = m_run.path() / "fire.mac";
+    ASSERT_EQ(0, profile::JsonFileStore().WriteJsonFile(macroFile, test::MacroFileOfSteps(4)));
+    const std::filesystem::path folder = UserDataFolder().toStdString();
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            // The refusal stands in for a crash before the rename: its temporary files stay, as
+            // a crash's would, for the next start to remove.
+            const std::string name = e.path().filename().string();
+            const bool temporary = name.find(".~") != std::string::npos &&
+                                   name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+            if (e.is_regular_file() && !temporary) {
+                std::ifstream in(e.path(), std::ios::binary);
+                files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    const auto mouseBefore = MouseSettings();
+    const auto keysBefore = m_mouse->KeyTable();
+    m_bus->GetTranscript()->Clear();
+    profile::JsonFileStore::SetBeforeRenameHook(
+        [](const std::filesystem::path&, const std::filesystem::path&) { return false; });
+    const std::vector<std::vector<std::string>> commands = {
+        {"set", "report-rate", "250"},      {"profile", "switch", "profile2"},
+        {"profile", "new"},                 {"profile", "copy", "1"},
+        {"profile", "rename", "1", "Other"}, {"profile", "delete", "profile2"},
+        {"button", "4", "play/pause"},      {"macro", "import", macroFile.string()},
+        {"rule", "add", "steam_app_730", "Profile1"},
+    };
+    for (const auto& args : commands) {
+        const CtlRun r = Ctl(args);
+        EXPECT_NE(ctl::kExitOk, r.code) << args[0] << " " << args[1] << ": " << r.out;
+        EXPECT_FALSE(r.err.empty()) << args[0] << " " << args[1];
+    }
+    profile::JsonFileStore::SetBeforeRenameHook(nullptr);
+    EXPECT_TRUE(CommandCodes().empty()) << "the mouse got something";
+    EXPECT_EQ(mouseBefore, MouseSettings());
+    EXPECT_EQ(keysBefore, m_mouse->KeyTable());
+    const auto after = snapshot();
+    for (const auto& [path, content] : after) {
+        const auto it = before.find(path);
+        EXPECT_TRUE(it != before.end() && it->second == content) << path << " changed";
+    }
+    EXPECT_EQ(before.size(), after.size());
+    EXPECT_EQ(2, Bar()->GetProfileCount());
 }
 
 }  // namespace
