@@ -250,9 +250,7 @@ void CMainWnd::OnDeviceNodeAccess(const std::string& path, const std::string& er
             return;  // the usual case: nothing was out of reach
         }
         m_deniedNodes.clear();
-        if (QWidget* hint = FindControl("nodevice_hint")) {
-            ui::CResourceManager::GetInstance().SetControlText(hint, "nodevice_hint");
-        }
+        ShowNoDeviceTexts("nodevice_text", "nodevice_hint");
         return;
     }
     if (!m_deniedNodes.insert(path).second) {
@@ -263,8 +261,24 @@ void CMainWnd::OnDeviceNodeAccess(const std::string& path, const std::string& er
                  "q840vex: found %s but cannot open it (%s): does the udev rule give you access? "
                  "see docs/hidraw-permissions.md\n",
                  path.c_str(), error.empty() ? "no access" : error.c_str());
-    if (QWidget* hint = FindControl("nodevice_hint")) {
-        ui::CResourceManager::GetInstance().SetControlText(hint, "nodevice_denied_hint");
+    // Only here does the empty state speak of access: a plain unplug is no permission problem.
+    ShowNoDeviceTexts("nodevice_denied_text", "nodevice_denied_hint");
+}
+
+void CMainWnd::ForgetDeniedNode(const std::string& path) {
+    // A device out of reach that is pulled out is no longer a reason for the advice.
+    if (m_deniedNodes.erase(path) != 0 && m_deniedNodes.empty()) {
+        ShowNoDeviceTexts("nodevice_text", "nodevice_hint");
+    }
+}
+
+void CMainWnd::ShowNoDeviceTexts(const char* line, const char* hint) {
+    ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    if (QWidget* label = FindControl("nodevice_text")) {
+        texts.SetControlText(label, QString::fromLatin1(line));
+    }
+    if (QWidget* label = FindControl("nodevice_hint")) {
+        texts.SetControlText(label, QString::fromLatin1(hint));
     }
 }
 
@@ -345,6 +359,7 @@ void CMainWnd::ShowTrayMenu() {
     }
     m_trayMenu = new ui::CMenuWnd(GetHWND(), kMsgMenuCommand);
     m_trayMenu->LoadFromFile("menu.xml");
+    FillTrayMenu(*m_trayMenu);
     const QPoint cursor = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(cursor);
     if (screen == nullptr) {
@@ -366,6 +381,8 @@ void CMainWnd::OnMenuCommand(const ui::MenuCmd& cmd) {
         CAboutWnd::ShowAbout(this, m_aboutHandle);
     } else if (cmd.name.compare("setwnd_menu", Qt::CaseInsensitive) == 0) {
         OpenAuxiliaryWindow(m_windowOpeners.settings, "settings");
+    } else if (cmd.name == QLatin1String(kTrayProfileCommand)) {
+        SwitchProfileFromTray(cmd.userData);
     } else if (IsMacroMenuCommand(cmd.name)) {
         if (m_macroMenu) {
             m_macroMenu(cmd.name);
@@ -1232,6 +1249,11 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         case kMsgDeviceRemoved:
             m_devices->Release(static_cast<int>(wParam));
             RefreshTrayStatus();
+            return 0;
+        case kMsgDeviceNodeGone:
+            if (wParam != 0) {
+                ForgetDeniedNode(reinterpret_cast<const char*>(wParam));
+            }
             return 0;
         case kMsgDeviceNodeDenied:
             if (wParam != 0) {
