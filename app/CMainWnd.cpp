@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmapCache>
@@ -166,6 +167,12 @@ void CMainWnd::InitWindow() {
     ui::CResourceManager::GetInstance().LoadLanguage("lan_cn.xml");
     g_mainHandle.store(GetHWND());
     setWindowIcon(QIcon(ui::CResourceManager::GetInstance().GetResourcePath() + "icons/app.svg"));
+    // The window keeps the size the user gave it: what its content needs from moment to moment
+    // (a longer step list after a recording, the profile menu) never reaches the window system,
+    // which would grow the window and leave it grown. AdaptScale sets its minimum instead.
+    if (layout() != nullptr) {
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    }
     m_tray.CreateTrayIcon(GetHWND(), "icons/app.svg", kProductTitle, kMsgTrayIcon);
     // The background chosen in the skin pop-up, now and as it was left at the last run.
     windows::SkinObserver().AddReceiver(&m_skinReceiver);
@@ -348,9 +355,18 @@ void CMainWnd::AdaptScale() {
     }
     m_uiScale = scale;
     m_pm.SetDPI(scale);
+    KeepContentMinimum();
     resize(m_pm.Scale(1000), m_pm.Scale(640));
     CenterWindow();
     wasVisible ? show() : hide();
+}
+
+void CMainWnd::KeepContentMinimum() {
+    // The content's minimum at this scale, at most the starting size: the window can be made
+    // smaller only as far as its content reads, and nothing shown later changes it.
+    const QSize start(m_pm.Scale(1000), m_pm.Scale(640));
+    const QSize content = layout() != nullptr ? layout()->totalMinimumSize() : QSize();
+    setMinimumSize(content.boundedTo(start));
 }
 
 void CMainWnd::ShowTrayMenu() {

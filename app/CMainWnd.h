@@ -260,6 +260,8 @@ private:
     void ShowNoDevice(bool show) override;
     // The empty state's two lines (language keys): no device, or a device out of reach.
     void ShowNoDeviceTexts(const char* line, const char* hint);
+    // The window's minimum size for the current scale (the layout does not set it).
+    void KeepContentMinimum();
     void ForgetDeniedNode(const std::string& path);
     // The tray menu's own part: the current device's profiles and the batteries, above the
     // elements of the menu file.
