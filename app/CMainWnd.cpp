@@ -364,6 +364,10 @@ void CMainWnd::AdaptScale() {
 void CMainWnd::KeepContentMinimum() {
     // The content's minimum at this scale, at most the starting size: the window can be made
     // smaller only as far as its content reads, and nothing shown later changes it.
+    // (Offscreen, where screenshots and tests run, there is no window system to tell it.)
+    if (!ui::PlatformHasWindowSystem()) {
+        return;
+    }
     const QSize start(m_pm.Scale(1000), m_pm.Scale(640));
     const QSize content = layout() != nullptr ? layout()->totalMinimumSize() : QSize();
     setMinimumSize(content.boundedTo(start));
