@@ -444,6 +444,7 @@ TEST_F(DeviceSwitchingTest, APlainUnplugSaysNoDeviceAndClearsTheBatteryOnlyADeni
     EXPECT_EQ(line->text(), text("nodevice_text"));
     EXPECT_EQ(hint->text(), text("nodevice_hint"));
     EXPECT_FALSE(hint->text().contains("udev")) << hint->text().toStdString();
+    EXPECT_TRUE(power->isHidden());  // no battery panel before any device came
 
     // The wireless mouse: its battery and the wireless logo show, then it is pulled out.
     m_bus->Plug(m_receiver);
