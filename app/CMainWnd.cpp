@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmapCache>
@@ -168,6 +169,12 @@ void CMainWnd::InitWindow() {
     ui::CResourceManager::GetInstance().LoadLanguage("lan_cn.xml");
     g_mainHandle.store(GetHWND());
     setWindowIcon(QIcon(ui::CResourceManager::GetInstance().GetResourcePath() + "icons/app.svg"));
+    // The window keeps the size the user gave it: what its content needs from moment to moment
+    // (a longer step list after a recording, the profile menu) never reaches the window system,
+    // which would grow the window and leave it grown. AdaptScale sets its minimum instead.
+    if (layout() != nullptr) {
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    }
     m_tray.CreateTrayIcon(GetHWND(), "icons/app.svg", kProductTitle, kMsgTrayIcon);
     // The background chosen in the skin pop-up, now and as it was left at the last run.
     windows::SkinObserver().AddReceiver(&m_skinReceiver);
@@ -253,9 +260,7 @@ void CMainWnd::OnDeviceNodeAccess(const std::string& path, const std::string& er
             return;  // the usual case: nothing was out of reach
         }
         m_deniedNodes.clear();
-        if (QWidget* hint = FindControl("nodevice_hint")) {
-            ui::CResourceManager::GetInstance().SetControlText(hint, "nodevice_hint");
-        }
+        ShowNoDeviceTexts("nodevice_text", "nodevice_hint");
         return;
     }
     if (!m_deniedNodes.insert(path).second) {
@@ -266,8 +271,24 @@ void CMainWnd::OnDeviceNodeAccess(const std::string& path, const std::string& er
                  "q840vex: found %s but cannot open it (%s): does the udev rule give you access? "
                  "see docs/hidraw-permissions.md\n",
                  path.c_str(), error.empty() ? "no access" : error.c_str());
-    if (QWidget* hint = FindControl("nodevice_hint")) {
-        ui::CResourceManager::GetInstance().SetControlText(hint, "nodevice_denied_hint");
+    // Only here does the empty state speak of access: a plain unplug is no permission problem.
+    ShowNoDeviceTexts("nodevice_denied_text", "nodevice_denied_hint");
+}
+
+void CMainWnd::ForgetDeniedNode(const std::string& path) {
+    // A device out of reach that is pulled out is no longer a reason for the advice.
+    if (m_deniedNodes.erase(path) != 0 && m_deniedNodes.empty()) {
+        ShowNoDeviceTexts("nodevice_text", "nodevice_hint");
+    }
+}
+
+void CMainWnd::ShowNoDeviceTexts(const char* line, const char* hint) {
+    ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    if (QWidget* label = FindControl("nodevice_text")) {
+        texts.SetControlText(label, QString::fromLatin1(line));
+    }
+    if (QWidget* label = FindControl("nodevice_hint")) {
+        texts.SetControlText(label, QString::fromLatin1(hint));
     }
 }
 
@@ -345,9 +366,22 @@ void CMainWnd::AdaptScale() {
     }
     m_uiScale = scale;
     m_pm.SetDPI(scale);
+    KeepContentMinimum();
     resize(m_pm.Scale(1000), m_pm.Scale(640));
     CenterWindow();
     wasVisible ? show() : hide();
+}
+
+void CMainWnd::KeepContentMinimum() {
+    // The content's minimum at this scale, at most the starting size: the window can be made
+    // smaller only as far as its content reads, and nothing shown later changes it.
+    // (Offscreen, where screenshots and tests run, there is no window system to tell it.)
+    if (!ui::PlatformHasWindowSystem()) {
+        return;
+    }
+    const QSize start(m_pm.Scale(1000), m_pm.Scale(640));
+    const QSize content = layout() != nullptr ? layout()->totalMinimumSize() : QSize();
+    setMinimumSize(content.boundedTo(start));
 }
 
 void CMainWnd::ShowTrayMenu() {
@@ -356,6 +390,7 @@ void CMainWnd::ShowTrayMenu() {
     }
     m_trayMenu = new ui::CMenuWnd(GetHWND(), kMsgMenuCommand);
     m_trayMenu->LoadFromFile("menu.xml");
+    FillTrayMenu(*m_trayMenu);
     const QPoint cursor = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(cursor);
     if (screen == nullptr) {
@@ -377,6 +412,8 @@ void CMainWnd::OnMenuCommand(const ui::MenuCmd& cmd) {
         CAboutWnd::ShowAbout(this, m_aboutHandle);
     } else if (cmd.name.compare("setwnd_menu", Qt::CaseInsensitive) == 0) {
         OpenAuxiliaryWindow(m_windowOpeners.settings, "settings");
+    } else if (cmd.name == QLatin1String(kTrayProfileCommand)) {
+        SwitchProfileFromTray(cmd.userData);
     } else if (IsMacroMenuCommand(cmd.name)) {
         if (m_macroMenu) {
             m_macroMenu(cmd.name);
@@ -1243,6 +1280,11 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
         case kMsgDeviceRemoved:
             m_devices->Release(static_cast<int>(wParam));
             RefreshTrayStatus();
+            return 0;
+        case kMsgDeviceNodeGone:
+            if (wParam != 0) {
+                ForgetDeniedNode(reinterpret_cast<const char*>(wParam));
+            }
             return 0;
         case kMsgDeviceNodeDenied:
             if (wParam != 0) {

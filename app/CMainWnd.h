@@ -112,6 +112,10 @@ public:
     std::vector<TrayDevice> CollectTrayDevices() const;
     // Refreshes the tooltip and raises the notice of a battery that has just run low.
     void RefreshTrayStatus();
+    // The tray menu as a right click opens it (null while none is open). Its profile elements
+    // are named kTrayProfileCommand and carry the profile's identifier.
+    QMenu* TrayMenu() const;
+    static constexpr const char* kTrayProfileCommand = "tray_profile";
     // Menu commands of the macro editor (delay options, mouse button events to insert).
     void SetMacroMenuHandler(std::function<void(const QString& command)> handler) {
         m_macroMenu = std::move(handler);
@@ -259,6 +263,16 @@ private:
     void BringToFront();
     void RefreshNoDeviceIndicator();
     void ShowNoDevice(bool show) override;
+    // The empty state's two lines (language keys): no device, or a device out of reach.
+    void ShowNoDeviceTexts(const char* line, const char* hint);
+    // The window's minimum size for the current scale (the layout does not set it).
+    void KeepContentMinimum();
+    void ForgetDeniedNode(const std::string& path);
+    // The tray menu's own part: the current device's profiles and the batteries, above the
+    // elements of the menu file.
+    void FillTrayMenu(ui::CMenuWnd& menu) const;
+    // A profile picked in the tray menu (its identifier): the switch the control interface uses.
+    void SwitchProfileFromTray(const QString& id);
     void OpenAuxiliaryWindow(const std::function<void()>& opener, const char* what);
     void InstallRouteHandlers();
     void InstallGameLightHooks();

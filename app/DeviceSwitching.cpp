@@ -544,15 +544,24 @@ void DeviceSwitching::ShowEntry(int index, bool visible, bool select) {
         m_host.ShowNoDevice(false);
     } else {
         m_host.ShowNoDevice(true);
-        if (auto* power = qobject_cast<QStackedWidget*>(Find(kPowerTabs));
-            power && power->count()) {
-            power->setCurrentIndex(0);
+        // No device, no battery: the power panel (level, charge, wireless logo) goes with it.
+        if (auto* power = qobject_cast<QStackedWidget*>(Find(kPowerTabs)); power) {
+            if (power->count()) {
+                power->setCurrentIndex(0);
+            }
+            power->hide();
         }
         if (auto* pages = qobject_cast<QStackedWidget*>(Find(kPageTabs)); pages && pages->count()) {
             pages->setCurrentIndex(0);
         }
     }
     SetPagesMultiDevice(visibleCount > 1);
+    // The arrows step between devices: with one device (or none) they lead nowhere.
+    for (const char* arrow : {"device_select_prev", "device_select_next"}) {
+        if (QWidget* button = Find(arrow)) {
+            button->setVisible(visibleCount > 1);
+        }
+    }
     // Synchronised lighting only means something with more than one device.
     if (QWidget* sameMode = Find("deng_same_mode")) {
         sameMode->setVisible(visibleCount > 1);
@@ -833,6 +842,7 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
             }
             if (!list->AllConnected()) {
                 hid::CHidDevice scanner;
+                std::set<std::string> seen;  // the supported nodes of this pass
                 if (!scanner.Enumerate()) {
                     DebugLine("device scan: enumeration failed, the scan ends");
                     // The window waits for the first pass to show itself: it must not stay
@@ -843,16 +853,15 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                     return;
                 }
-                std::set<std::string> present;
                 while (const char* path = scanner.NextPath()) {
                     if (stop.IsSet()) {
                         break;
                     }
-                    present.insert(path);
                     const catalogue::PathNumbers numbers = catalogue::ReadPathNumbers(path);
                     if (!list->PreMatch(numbers)) {
                         continue;
                     }
+                    seen.insert(path);
                     hid::CHidDevice probe;
                     if (!probe.Open(path, true, false, true, false)) {
                         // Most often the udev rule is missing: the window says so, once a node.
@@ -873,9 +882,15 @@ WorkerThread::Body DeviceSwitching::ScanBody() {
                     }
                 }
                 scanner.FreePaths();
-                // A node out of reach that went away is no longer waited for.
-                for (auto it = denied.begin(); it != denied.end();) {
-                    it = present.count(*it) != 0 ? std::next(it) : denied.erase(it);
+                // A node out of reach that is gone takes its advice with it.
+                for (auto it = denied.begin(); it != denied.end() && !stop.IsSet();) {
+                    if (seen.count(*it) != 0) {
+                        ++it;
+                        continue;
+                    }
+                    SendMessageW(main, kMsgDeviceNodeGone, reinterpret_cast<WPARAM>(it->c_str()),
+                                 0);
+                    it = denied.erase(it);
                 }
                 if (firstPass) {
                     firstPass = false;

@@ -18,6 +18,9 @@ constexpr UINT kMsgClearUpdateBadge = 3094;
 // From the scan thread, blocking: a supported device's node cannot be opened. wParam = the path,
 // lParam = the reason (both const char*, valid while the call lasts).
 constexpr UINT kMsgDeviceNodeDenied = 3095;
+// From the scan thread, blocking: a node reported out of reach is gone (pulled out before access
+// came). wParam = the path (const char*, valid while the call lasts).
+constexpr UINT kMsgDeviceNodeGone = 3096;
 constexpr UINT kMsgIgnored = 3330;
 constexpr UINT kMsgFirmwareCheck = 3332;
 

@@ -14,16 +14,19 @@ QString TrayStatus::ToolTip(const QString& title, const std::vector<TrayDevice>&
         lines << Text("tray_tip_no_device");
     }
     for (const TrayDevice& device : devices) {
-        if (device.percent < 0) {
-            lines << device.name;
-            continue;
-        }
-        const char* key = device.charge == 1   ? "tray_tip_charging"
-                          : device.charge == 0 ? "tray_tip_full"
-                                               : "tray_tip_battery";
-        lines << Text(key).arg(device.name).arg(device.percent);
+        lines << (device.percent < 0 ? device.name : BatteryLine(device));
     }
     return lines.join('\n');
+}
+
+QString TrayStatus::BatteryLine(const TrayDevice& device) const {
+    if (device.percent < 0) {
+        return QString();
+    }
+    const char* key = device.charge == 1   ? "tray_tip_charging"
+                      : device.charge == 0 ? "tray_tip_full"
+                                           : "tray_tip_battery";
+    return Text(key).arg(device.name).arg(device.percent);
 }
 
 std::vector<TrayDevice> TrayStatus::TakeLowBattery(const std::vector<TrayDevice>& devices) {

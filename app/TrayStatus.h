@@ -32,6 +32,9 @@ public:
     // The tooltip: the program's title, then a line per device with its battery.
     QString ToolTip(const QString& title, const std::vector<TrayDevice>& devices) const;
 
+    // A device's battery line ("Mouse: battery 80 %"); empty for a device without a battery.
+    QString BatteryLine(const TrayDevice& device) const;
+
     // The devices that have just run low; each comes once per discharge.
     std::vector<TrayDevice> TakeLowBattery(const std::vector<TrayDevice>& devices);
 

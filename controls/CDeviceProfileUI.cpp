@@ -191,6 +191,12 @@ void CDeviceProfileUI::ShowProfileMenu(bool show) {
     if (QWidget* menu = Menu()) {
         menu->setVisible(show);
     }
+    // The menu takes the place of the editor tabs while it is open rather than pushing the
+    // editor down: the page needs no more height with it than without, so the window keeps its
+    // size and the picture beside stays level with the editor.
+    if (auto* tabs = findChild<QWidget*>(QStringLiteral("mouse_tab_bar"))) {
+        tabs->setVisible(!show);
+    }
 }
 
 bool CDeviceProfileUI::IsProfileMenuVisible() const {

@@ -37,22 +37,42 @@ bool CMenuWnd::LoadFromText(const QString& xml) {
             continue;
         }
         const QString raw = e.attribute("text");
-        QAction* action = addAction(resources.Resolve(raw));
-        action->setObjectName(e.attribute("name"));
-        if (e.hasAttribute("checked")) {
-            action->setCheckable(true);
-            action->setChecked(e.attribute("checked") == "true");
-        }
-        MenuCmd cmd{e.attribute("name"), e.attribute("userdata"), raw, action->isChecked()};
-        connect(action, &QAction::triggered, this, [this, cmd, action] {
-            auto* record = new MenuCmd(cmd);
-            record->checked = action->isChecked();
-            if (!PostMessageW(m_owner, m_message, reinterpret_cast<WPARAM>(record), 0)) {
-                delete record;
-            }
-        });
+        QAction* action =
+            InsertElement(nullptr,
+                          MenuCmd{e.attribute("name"), e.attribute("userdata"),
+                                  resources.Resolve(raw), e.attribute("checked") == "true"},
+                          e.hasAttribute("checked"));
+        // The owner gets the raw text (a language key) as the file wrote it.
+        action->setProperty("menuRawText", raw);
     }
     return !actions().isEmpty();
+}
+
+QAction* CMenuWnd::InsertElement(QAction* before, const MenuCmd& cmd, bool checkable,
+                                 bool enabled) {
+    // "&" in a shown name (a profile called "R&D") is a character, not a shortcut mark.
+    QString shown = cmd.text;
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* action = new QAction(shown, this);
+    action->setObjectName(cmd.name);
+    if (checkable) {
+        action->setCheckable(true);
+        action->setChecked(cmd.checked);
+    }
+    action->setEnabled(enabled);
+    insertAction(before, action);
+    connect(action, &QAction::triggered, this, [this, cmd, action] {
+        auto* record = new MenuCmd(cmd);
+        const QVariant raw = action->property("menuRawText");
+        if (raw.isValid()) {
+            record->text = raw.toString();
+        }
+        record->checked = action->isChecked();
+        if (!PostMessageW(m_owner, m_message, reinterpret_cast<WPARAM>(record), 0)) {
+            delete record;
+        }
+    });
+    return action;
 }
 
 QPoint CMenuWnd::PlaceAt(QPoint anchor, int alignment, QSize size) {

@@ -35,6 +35,10 @@ public:
 
     bool LoadFromFile(const QString& xmlFile);
     bool LoadFromText(const QString& xml);
+    // An element made in code (what the menu file cannot know, such as the profiles of a
+    // device), before `before` (at the end when null). `cmd.text` is shown as it is; a
+    // checkable element shows `cmd.checked`; a disabled one only says something.
+    QAction* InsertElement(QAction* before, const MenuCmd& cmd, bool checkable, bool enabled = true);
     // Top-left corner of a menu of the given size placed at the anchor with the alignment bits.
     static QPoint PlaceAt(QPoint anchor, int alignment, QSize menuSize);
     void ShowAt(QPoint anchor, int alignment);

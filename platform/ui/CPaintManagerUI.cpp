@@ -1,12 +1,15 @@
 #include "platform/ui/CPaintManagerUI.h"
 
 #include "platform/ui/CDialogBuilder.h"
+#include "platform/ui/CResourceManager.h"
+#include "platform/ui/FieldNote.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +23,8 @@ namespace {
 QString g_instancePath;
 QString g_resourcePath;
 const char* const kManagerProperty = "dui_paintmanager";
+// The text a field showed after Enter committed it; its focus-out then has nothing to commit.
+const char* const kCommittedText = "dui_committedtext";
 
 int IntProperty(const QWidget* control, const char* name, int fallback = -1) {
     const QVariant value = control->property(name);
@@ -44,10 +49,18 @@ CPaintManagerUI::CPaintManagerUI(QObject* parent) : QObject(parent) {}
 
 CPaintManagerUI::~CPaintManagerUI() = default;
 
-void CPaintManagerUI::SetInstancePath(const QString& path) { g_instancePath = path; }
-QString CPaintManagerUI::GetInstancePath() { return g_instancePath; }
-void CPaintManagerUI::SetResourcePath(const QString& path) { g_resourcePath = path; }
-QString CPaintManagerUI::GetResourcePath() { return g_resourcePath; }
+void CPaintManagerUI::SetInstancePath(const QString& path) {
+    g_instancePath = path;
+}
+QString CPaintManagerUI::GetInstancePath() {
+    return g_instancePath;
+}
+void CPaintManagerUI::SetResourcePath(const QString& path) {
+    g_resourcePath = path;
+}
+QString CPaintManagerUI::GetResourcePath() {
+    return g_resourcePath;
+}
 
 void CPaintManagerUI::AttachRoot(QWidget* root) {
     m_root = root;
@@ -88,7 +101,9 @@ void CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
     }
 }
 
-void CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) { m_notifiers.removeAll(notifier); }
+void CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
+    m_notifiers.removeAll(notifier);
+}
 
 void CPaintManagerUI::SendNotify(QWidget* sender, const QString& type, quint64 wParam,
                                  qint64 lParam) {
@@ -144,8 +159,8 @@ void CPaintManagerUI::AttachControl(QWidget* control) {
                 return;
             }
             slider->setProperty("dui_useraction", false);
-            SendNotify(slider, slider->isSliderDown() ? notify::kMoveValueChanged
-                                                      : notify::kValueChanged,
+            SendNotify(slider,
+                       slider->isSliderDown() ? notify::kMoveValueChanged : notify::kValueChanged,
                        static_cast<quint64>(value));
         });
         connect(slider, &QSlider::sliderReleased, this, [this, slider] {
@@ -153,8 +168,9 @@ void CPaintManagerUI::AttachControl(QWidget* control) {
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setProperty("dui_previndex", combo->currentIndex());
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [combo](int) { combo->setProperty("dui_lastindex", combo->property("dui_previndex")); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [combo](int) {
+            combo->setProperty("dui_lastindex", combo->property("dui_previndex"));
+        });
         connect(combo, &QComboBox::activated, this, [this, combo](int index) {
             const int previous = combo->property("dui_previndex").toInt();
             combo->setProperty("dui_previndex", index);
@@ -162,8 +178,10 @@ void CPaintManagerUI::AttachControl(QWidget* control) {
         });
         combo->installEventFilter(this);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, edit] { SendNotify(edit, notify::kTextChanged); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            edit->setProperty(kCommittedText, QVariant());
+            SendNotify(edit, notify::kTextChanged);
+        });
         connect(edit, &QLineEdit::returnPressed, this,
                 [this, edit] { SendNotify(edit, notify::kReturn); });
         edit->installEventFilter(this);
@@ -179,7 +197,49 @@ void CPaintManagerUI::AttachControl(QWidget* control) {
     }
 }
 
+void CPaintManagerUI::CommitEdit(QLineEdit* edit, bool enter) {
+    const QString typed = edit->text();
+    const QVariant committed = edit->property(kCommittedText);
+    edit->setProperty(kCommittedText, QVariant());
+    if (!enter && committed.isValid() && committed.toString() == typed) {
+        return;  // taken on Enter and not typed in since: nothing new to commit
+    }
+    // Enter commits like leaving the field: the owners take a typed value on "killfocus".
+    QPointer<QLineEdit> alive(edit);
+    SendNotify(edit, notify::kKillFocus);
+    if (!alive) {
+        return;
+    }
+    // The owner showed another number than the one typed: it took the value in to its range.
+    if (const QString number = TakenInNumber(typed, edit->text()); !number.isEmpty()) {
+        QString note =
+            CResourceManager::GetInstance().GetText(QStringLiteral("field_taken_in_note"));
+        if (note.isEmpty()) {
+            note = QStringLiteral("Set to %1, the nearest value allowed");
+        }
+        ShowFieldNote(edit, note.arg(number));
+    }
+    if (enter) {
+        edit->setProperty(kCommittedText, edit->text());
+    }
+}
+
 bool CPaintManagerUI::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit != nullptr && !edit->isReadOnly() &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            CommitEdit(edit, true);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            CommitEdit(edit, false);
+            return false;
+        }
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (auto* control = qobject_cast<QWidget*>(watched)) {
             SendNotify(control,

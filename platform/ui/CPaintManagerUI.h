@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QLineEdit;
 class QTimer;
 
 namespace q840::ui {
@@ -76,6 +77,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A typed field's value is taken: on Enter (`enter`) and when the field loses focus.
+    void CommitEdit(QLineEdit* edit, bool enter);
 
     QPointer<QWidget> m_root;
     QVector<INotifyUI*> m_notifiers;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -27,6 +28,7 @@
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/ui/CPaintManagerUI.h"
+#include "platform/ui/CResourceManager.h"
 #include "tests/support/WaitFor.h"
 
 using namespace q840;
@@ -302,8 +304,10 @@ TEST_F(DeviceSwitchingTest, SelectionRulesOfTheSelector) {
     DeviceSwitching& devices = Devices();
     devices.ShowEntry(0, true, devices.VisibleEntryCount() == 0);
     devices.ShowEntry(1, true, devices.VisibleEntryCount() == 0);
-    // The second device keeps the selection on the first.
+    // The second device keeps the selection on the first; the arrows now lead somewhere.
     EXPECT_TRUE(devices.Entries()[0]->IsEntrySelected());
+    EXPECT_FALSE(m_wnd->FindControl("device_select_prev")->isHidden());
+    EXPECT_FALSE(m_wnd->FindControl("device_select_next")->isHidden());
     EXPECT_FALSE(devices.Entries()[1]->IsEntrySelected());
     EXPECT_TRUE(devices.MousePages()[0]->IsMultiDevice());
     EXPECT_FALSE(m_wnd->FindControl("deng_same_mode")->isHidden());
@@ -331,6 +335,9 @@ TEST_F(DeviceSwitchingTest, SelectionRulesOfTheSelector) {
     EXPECT_FALSE(devices.Entries()[0]->IsSynchro());
     EXPECT_FALSE(devices.MousePages()[0]->IsMultiDevice());
     EXPECT_TRUE(m_wnd->FindControl("deng_same_mode")->isHidden());
+    // One device: no arrows (they led nowhere and showed a blank square on hover).
+    EXPECT_TRUE(m_wnd->FindControl("device_select_prev")->isHidden());
+    EXPECT_TRUE(m_wnd->FindControl("device_select_next")->isHidden());
     EXPECT_FALSE(NoDeviceShown());
     devices.HideEntry(0);
     EXPECT_TRUE(NoDeviceShown());
@@ -482,6 +489,70 @@ TEST_F(DeviceSwitchingTest, AMouseThatRefusesEveryCommandLeavesTheWindowWorking)
 }  // namespace
 
 namespace {
+
+TEST_F(DeviceSwitchingTest, APlainUnplugSaysNoDeviceAndClearsTheBatteryOnlyADeniedMouseGetsAdvice) {
+    auto* line = qobject_cast<QLabel*>(m_wnd->FindControl("nodevice_text"));
+    auto* hint = qobject_cast<QLabel*>(m_wnd->FindControl("nodevice_hint"));
+    auto* power = m_wnd->PaintManager().FindControl<QStackedWidget>("device_power_switch");
+    ASSERT_TRUE(line != nullptr && hint != nullptr && power != nullptr);
+    const auto text = [](const char* key) {
+        return ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(key));
+    };
+    // Nothing plugged in yet: no device, and no word of permissions.
+    EXPECT_EQ(line->text(), text("nodevice_text"));
+    EXPECT_EQ(hint->text(), text("nodevice_hint"));
+    EXPECT_FALSE(hint->text().contains("udev")) << hint->text().toStdString();
+    EXPECT_TRUE(power->isHidden());  // no battery panel before any device came
+
+    // The wireless mouse: its battery and the wireless logo show, then it is pulled out.
+    m_bus->Plug(m_receiver);
+    ASSERT_TRUE(WaitFor([&] { return MouseRead(); }));
+    EXPECT_FALSE(power->isHidden());
+    // The tray menu tells the battery too (read only), below the mouse's profiles.
+    const auto trayLines = [&] {
+        if (QMenu* open = m_wnd->TrayMenu()) {
+            open->close();
+            WaitFor([&] { return m_wnd->TrayMenu() == nullptr; });
+        }
+        SendMessageW(m_wnd->GetHWND(), kMsgTrayIcon, 0, WM_RBUTTONUP);
+        QStringList lines;
+        if (WaitFor([&] { return m_wnd->TrayMenu() != nullptr; })) {
+            for (QAction* action : m_wnd->TrayMenu()->actions()) {
+                if (!action->isSeparator()) {
+                    lines << (action->isEnabled() ? "" : "(off) ") + action->text();
+                }
+            }
+            m_wnd->TrayMenu()->close();
+        }
+        return lines;
+    };
+    ASSERT_TRUE(WaitFor([&] { return trayLines().join('|').contains("80 %"); }));
+    QStringList lines = trayLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Profile1");
+    EXPECT_TRUE(lines[1].startsWith("(off) ")) << lines[1].toStdString();
+    m_bus->Unplug(m_receiver);
+    ASSERT_TRUE(WaitFor([&] { return NoDeviceShown(); }));
+    EXPECT_TRUE(power->isHidden());  // no stale battery level, no wireless logo
+    lines = trayLines();
+    EXPECT_FALSE(lines.join('|').contains("%")) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains("Profile1"));
+    EXPECT_EQ(line->text(), text("nodevice_text"));
+    EXPECT_FALSE(hint->text().contains("udev")) << hint->text().toStdString();
+
+    // A mouse that is there but may not be opened: now the advice, and no battery either.
+    m_cable->DenyOpen("permission denied");
+    m_bus->Plug(m_cable);
+    ASSERT_TRUE(WaitFor([&] { return hint->text() == text("nodevice_denied_hint"); }));
+    EXPECT_EQ(line->text(), text("nodevice_denied_text"));
+    EXPECT_TRUE(hint->text().contains("udev"));
+    EXPECT_TRUE(power->isHidden());
+    // Pulled out again before access came: the advice goes with it.
+    m_bus->Unplug(m_cable);
+    m_cable->DenyOpen(std::string());
+    ASSERT_TRUE(WaitFor([&] { return hint->text() == text("nodevice_hint"); }));
+    EXPECT_EQ(line->text(), text("nodevice_text"));
+}
 
 TEST_F(DeviceSwitchingTest, AMouseThatCannotBeOpenedIsNotOfferedAndComesOnceItCan) {
     m_cable->DenyOpen("permission denied");

@@ -458,7 +458,7 @@ TEST_F(MainWndTest, LanguageChoiceSwitchesEveryTextAndIsStored) {
     Send(kMsgLanguageChosen, 1, 0);
     EXPECT_EQ(m_wnd->LanguageIndex(), 1);
     EXPECT_NE(hint->text(), english);
-    EXPECT_EQ(hint->text(), QString::fromUtf8("请插入鼠标或其接收器"));
+    EXPECT_EQ(hint->text(), QString::fromUtf8("未连接设备"));
     Send(kMsgLanguageChosen, 7, 0);  // not in the list: nothing changes
     EXPECT_EQ(m_wnd->LanguageIndex(), 1);
     Send(kMsgLanguageChosen, 0, 0);

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 
 #include <json/json.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 
 #include "app/AppEntry.h"
 #include "app/CMainWnd.h"
+#include "app/PrivateMessages.h"
 #include "app/RegisteredMessages.h"
 #include "core/base/ControlInterface.h"
 #include "controls/CDeviceProfileUI.h"
@@ -27,6 +31,7 @@
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
+#include "platform/ui/FieldNote.h"
 #include "core/base/ControlInterface.h"
 #include "tests/app/MouseWindowFixture.h"
 #include "tests/profile/ProfileTestSupport.h"
@@ -107,6 +112,69 @@ TEST_F(ProfileCommandsTest, SwitchingProfilesWritesEachProfilesSettingsToTheMous
     Pick(0);
     ASSERT_TRUE(WaitFor([&] { return Page()->GetProfileFileName() == firstId; }));
     EXPECT_EQ(MouseSettings(), first);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+}
+
+// The tray menu as a user of other mouse tools expects it: the profiles with the current one
+// ticked (a pick switches the mouse as the control interface's switch does), the settings window
+// (its command opens the window as the gear button does: SettingsWindowTest), show, about, exit.
+TEST_F(ProfileCommandsTest, TheTrayMenuListsTheProfilesAndAPickSwitchesTheMouse) {
+    Click("device_add_btn");
+    ASSERT_EQ(Names(), (QStringList{"Profile1", "profile2"}));
+    const std::string second = Bar()->GetProfileFilePath(1).toStdString();
+    profile::JsonFileStore store;
+    Json::Value content = store.ReadJsonFile(second);
+    Json::Value& stage = content["Device"][0]["DPIStages"]["StageDPIs"][2];
+    const int x = (stage["StageDPIX"].asInt() + 7) % 100;
+    stage["StageDPIX"] = x;
+    stage["StageDPIY"] = x;
+    ASSERT_EQ(0, store.WriteJsonFile(second, content));
+
+    const auto openMenu = [&]() -> QMenu* {
+        if (QMenu* open = m_wnd->TrayMenu()) {
+            open->close();
+            WaitFor([&] { return m_wnd->TrayMenu() == nullptr; });
+        }
+        SendMessageW(m_wnd->GetHWND(), kMsgTrayIcon, 0, WM_RBUTTONUP);
+        WaitFor([&] { return m_wnd->TrayMenu() != nullptr; });
+        return m_wnd->TrayMenu();
+    };
+    const auto profiles = [](QMenu* menu) {
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == CMainWnd::kTrayProfileCommand) {
+                entries << (action->isChecked() ? "[x] " : "[ ] ") + action->text();
+            }
+        }
+        return entries;
+    };
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(profiles(menu), (QStringList{"[x] Profile1", "[ ] profile2"}));
+    QStringList names;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->objectName() != CMainWnd::kTrayProfileCommand &&
+            action->objectName() != "tray_battery") {
+            names << action->objectName();
+        }
+    }
+    // The window's own elements follow the profiles (and the battery line).
+    EXPECT_EQ(names, (QStringList{"show", "setwnd_menu", "about_menu", "exit"}));
+
+    // A pick reaches the mouse, the profile bar and the stored selection.
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "profile2") {
+            action->trigger();
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return MouseSettings()[kStage2X] == x; }));
+    EXPECT_EQ(Bar()->List().StoredSelection(), 1);
+    EXPECT_EQ(Combo()->currentIndex(), 1);
+    EXPECT_EQ(Bar()->GetNameEditText(), "profile2");
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(profiles(menu), (QStringList{"[ ] Profile1", "[x] profile2"}));
+    menu->close();
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
 }
 
@@ -319,6 +387,58 @@ TEST_F(ProfileCommandsTest, LightingEditorChangesReachTheMouseAndTheProfile) {
     EXPECT_EQ(info["Red"].asInt(), 255);
     EXPECT_EQ(info["Green"].asInt(), 0);
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// Enter in a DPI field takes what was typed, as leaving the field does; a number beyond the
+// sensor's reach goes to its top, and a note beside the field says so.
+TEST_F(ProfileCommandsTest, EnterTakesATypedDpiAndANoteSaysWhereItWasTakenIn) {
+    auto* edit = Page()->findChild<QLineEdit*>("DPI_edit_2");
+    auto* slider = Page()->findChild<QSlider*>("DPI_slider_2");
+    ASSERT_TRUE(edit != nullptr && slider != nullptr);
+    const auto storedX = [&] {
+        return profile::JsonFileStore()
+            .ReadJsonFile(Page()->ProfilePath().toStdString())["Device"][0]["DPIStages"]
+                                                              ["StageDPIs"][2]["StageDPIX"]
+            .asInt();
+    };
+    const auto type = [&](const char* text, Qt::Key key) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, key);
+    };
+    // A number the sensor has: taken as typed, without a note.
+    type("1600", Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "1600");
+    const int index1600 = slider->value();
+    EXPECT_EQ(storedX(), index1600);
+    EXPECT_EQ(ui::FindFieldNote(m_wnd.get()), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return MouseSettings()[kStage2X] == index1600; }));
+
+    // Beyond the sensor: the slider, the profile and the mouse go to the top, the field shows
+    // the top's number and the note says it.
+    type("9000", Qt::Key_Enter);
+    EXPECT_EQ(slider->value(), slider->maximum());
+    EXPECT_EQ(storedX(), slider->maximum());
+    EXPECT_TRUE(WaitFor([&] { return MouseSettings()[kStage2X] == (slider->maximum() & 0xFF); }));
+    const QString top = edit->text();
+    EXPECT_NE(top, "9000");
+    EXPECT_LT(top.toInt(), 9000);
+    auto* note = qobject_cast<QLabel*>(ui::FindFieldNote(m_wnd.get()));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(top)) << note->text().toStdString();
+    // Beside the field, inside the window, and the window kept its size.
+    const QRect field(edit->mapTo(m_wnd.get(), QPoint(0, 0)), edit->size());
+    EXPECT_TRUE(m_wnd->rect().contains(note->geometry()));
+    EXPECT_FALSE(note->geometry().intersects(field));
+    EXPECT_TRUE(edit->hasFocus());  // Enter leaves the user in the field
+
+    // Leaving the field afterwards has nothing new to take: the mouse hears nothing more.
+    const int commands = m_mouse->GetStats().commands;
+    edit->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(m_mouse->GetStats().commands, commands);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
 }
 
 TEST_F(ProfileCommandsTest, SliderStepsReachThePreviewAtOnceAndTheMouseAtItsPace) {

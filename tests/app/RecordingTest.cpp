@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <algorithm>
@@ -300,6 +302,54 @@ TEST_F(RecordingTest, KeyCaptureForTheKeyEditorAndAWindowOnlySource) {
     EXPECT_FALSE(m_source->IsStarted());
     EXPECT_FALSE(m_wnd->IsInputHookInstalled());
     EXPECT_EQ(FileSteps().size(), 2);
+}
+
+// The window keeps the size it has: neither a recording nor the profile menu grows it. (A window
+// system gives a window at least what its layout asks; the window grew from 1500 to 1522 px wide
+// after a recording, from 960 to 1017 px high with the profile menu, and stayed so.) With the menu
+// the page needs no more height than without, and the picture stays level with the editor.
+TEST_F(RecordingTest, TheWindowKeepsItsSizeThroughARecordingAndTheProfileMenu) {
+    m_wnd->SetMonitorSizeSource([] { return QSize(1920, 1080); });
+    m_wnd->AdaptScale();
+    const QSize size = m_wnd->size();
+    ASSERT_EQ(size, QSize(1500, 960));
+    const QSize minimum = m_wnd->minimumSize();
+    QWidget* picture = m_wnd->FindControl("mouse_picture_column");
+    QWidget* editor = m_wnd->FindControl("mouse_editor_column");
+    ASSERT_TRUE(picture != nullptr && editor != nullptr);
+    const int contentHeight = m_wnd->layout()->totalMinimumSize().height();
+    const auto check = [&](const char* when) {
+        QApplication::processEvents();
+        m_wnd->layout()->activate();
+        SCOPED_TRACE(when);
+        EXPECT_EQ(m_wnd->size(), size);
+        EXPECT_EQ(m_wnd->minimumSize(), minimum);
+        EXPECT_LE(m_wnd->minimumWidth(), size.width());
+        EXPECT_LE(m_wnd->minimumHeight(), size.height());
+        EXPECT_LE(m_wnd->layout()->totalMinimumSize().height(), contentHeight);
+        EXPECT_EQ(picture->mapTo(m_wnd.get(), QPoint()).y(),
+                  editor->mapTo(m_wnd.get(), QPoint()).y());
+    };
+    Click("macro_btn_starredio");
+    ASSERT_NE(m_source, nullptr);
+    Tap(kA);
+    Tap(kB);
+    check("while recording");
+    Click("macro_btn_stopredio");
+    check("after the recording");
+    QWidget* menuButton = m_wnd->FindControl("profile_fun_spread_btn");
+    ASSERT_NE(menuButton, nullptr);
+    m_wnd->PaintManager().SendNotify(menuButton, ui::notify::kClick);
+    ASSERT_TRUE(Page()->GetProfileBar()->IsProfileMenuVisible());
+    check("with the profile menu open");
+    m_wnd->PaintManager().SendNotify(menuButton, ui::notify::kClick);
+    ASSERT_FALSE(Page()->GetProfileBar()->IsProfileMenuVisible());
+    check("after the profile menu");
+    // The user's own size is kept as well.
+    m_wnd->resize(1700, 1000);
+    m_wnd->PaintManager().SendNotify(menuButton, ui::notify::kClick);
+    QApplication::processEvents();
+    EXPECT_EQ(m_wnd->size(), QSize(1700, 1000));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/CColorPaletteUI.h"
 #include "platform/ui/CDialogBuilder.h"
+#include "platform/ui/FieldNote.h"
 #include "tests/support/TempDir.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/CColorSelectWnd.h"
@@ -84,6 +86,42 @@ TEST_F(ColorSelectWndTest, EditsClampAndAnEmptySlotKeepsTheNextColourInTheFile) 
     EXPECT_EQ(stored["UserData"].asString(), "1");
     EXPECT_EQ(PaletteFile()["coloroptioninfo"]["palletDialogcollectcoloroption_selectitem"].asInt(),
               3);
+}
+
+// Enter takes a typed field as leaving it does; a number taken in to its range says so beside the
+// field.
+TEST_F(ColorSelectWndTest, EnterTakesTheTypedFieldsAndATakenInNumberIsNoted) {
+    uint32_t chosen = 0;
+    const int result = AnswerModal<CColorSelectWnd>(
+        [&](CColorSelectWnd& w) {
+            auto* hex = Find<QLineEdit>(w, "color_edit_hex");
+            hex->selectAll();
+            QTest::keyClicks(hex, "#2040C0");
+            QTest::keyClick(hex, Qt::Key_Return);
+            EXPECT_EQ(w.GetResultColour(), 0xFF2040C0u);
+            EXPECT_EQ(Find<QLineEdit>(w, "color_edit_g")->text(), "64");
+            EXPECT_EQ(ui::FindFieldNote(&w), nullptr);  // taken as typed: nothing to say
+
+            auto* red = Find<QLineEdit>(w, "color_edit_r");
+            red->selectAll();
+            QTest::keyClicks(red, "300");
+            QTest::keyClick(red, Qt::Key_Enter);  // the keypad's
+            EXPECT_EQ(red->text(), "255");
+            EXPECT_EQ(w.GetResultColour(), 0xFFFF40C0u);
+            auto* note = qobject_cast<QLabel*>(ui::FindFieldNote(&w));
+            EXPECT_NE(note, nullptr);
+            if (note != nullptr) {
+                EXPECT_TRUE(note->text().contains("255")) << note->text().toStdString();
+                // Typing again in the field takes the note away.
+                QTest::keyClick(red, Qt::Key_Backspace);
+                EXPECT_EQ(ui::FindFieldNote(&w), nullptr);
+            }
+            Send(w, w.FindControl("okbtn"), ui::notify::kClick);
+            return 1;
+        },
+        [&] { return CColorSelectWnd::Pick(nullptr, 96, 0xFF12AB56, false, &chosen); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(chosen, 0xFFFF40C0u);
 }
 
 TEST_F(ColorSelectWndTest, AKeptColourChangesOnlyInASlotTheUserSelectedAndCancelChangesNothing) {

@@ -109,14 +109,14 @@ TEST_F(SkinFrameTest, PicturesColoursAndTheDefaultReachTheReceiversAndMainIni) {
     QTest::mouseClick(Nth("skin_color_btn", 2), Qt::LeftButton);
     ASSERT_EQ(m_receiver.received.size(), 2u);
     EXPECT_EQ(m_receiver.received[1].isColour, 1);
-    EXPECT_EQ(m_receiver.received[1].colour, 0xFF0F1A24u);
+    EXPECT_EQ(m_receiver.received[1].colour, 0xFF0F2E22u);
     EXPECT_EQ(Ini("FLAGS"), "2");
-    EXPECT_EQ(Ini("COLOR"), "FF0F1A24");
+    EXPECT_EQ(Ini("COLOR"), "FF0F2E22");
 
     // A colour, then the default: the default picture with no colour of the window's own.
     QWidget root;
     windows::ApplySkin(&root, m_receiver.received[1], nullptr);
-    EXPECT_EQ(ui::CDialogBuilder::StylePieceColour(&root, "background-color"), QColor("#0F1A24"));
+    EXPECT_EQ(ui::CDialogBuilder::StylePieceColour(&root, "background-color"), QColor("#0F2E22"));
     QTest::mouseClick(qobject_cast<QPushButton*>(frame.FindControl("skin_reset")), Qt::LeftButton);
     ASSERT_EQ(m_receiver.received.size(), 3u);
     EXPECT_EQ(m_receiver.received[2].image, "common/background.png");
