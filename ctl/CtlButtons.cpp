@@ -389,16 +389,13 @@ int CmdButton(const Options& o, std::ostream& out, std::ostream& err) {
         return Fail(err, kExitUsage, why);
     }
 
-    auto connection = Connect("mouse", &why);
-    if (!connection) {
-        return Fail(err, kExitNoDevice, why);
-    }
     // The mouse as the program knows it: its identity, its key table and the slot of each key.
-    session::MouseDevice mouse(*connection->session);
-    mouse.SetFiles(MouseFilesOf(folders));
-    if (const int result = IdentifyMouse(mouse, err, "changed"); result != kExitOk) {
-        return result;
+    int connected = kExitOk;
+    const auto link = ConnectMouse(folders, err, "changed", &connected);
+    if (!link) {
+        return connected;
     }
+    session::MouseDevice& mouse = link->mouse;
     const std::string label =
         "button " + std::to_string(choice->button + 1) + " (" + ButtonName(choice->button) + ")";
     if (mouse.SlotMap()[size_t(choice->button)] == protocol::kNoSlot) {

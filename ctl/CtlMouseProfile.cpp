@@ -9,6 +9,8 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/profile/ChangeJournal.h"
 #include "core/profile/UnreadableFile.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlOutput.h"
 
 namespace q840::ctl {
 
@@ -47,6 +49,20 @@ session::MouseFiles MouseFilesOf(const MouseFolders& folders) {
     files.deviceFolder = folders.device;
     files.factoryProfile = folders.factoryProfile;
     return files;
+}
+
+std::unique_ptr<MouseConnection> ConnectMouse(const MouseFolders& folders, std::ostream& err,
+                                              const std::string& nothingDone, int* code) {
+    std::string why;
+    auto connection = Connect("mouse", &why);
+    if (!connection) {
+        *code = Fail(err, kExitNoDevice, why);
+        return nullptr;
+    }
+    auto mouse = std::make_unique<MouseConnection>(std::move(*connection));
+    mouse->mouse.SetFiles(MouseFilesOf(folders));
+    *code = IdentifyMouse(mouse->mouse, err, nothingDone);
+    return *code == kExitOk ? std::move(mouse) : nullptr;
 }
 
 void TidyUserFolder(const std::string& userFolder, std::ostream& err) {

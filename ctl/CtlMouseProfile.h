@@ -14,6 +14,7 @@
 #include "core/profile/PendingWrites.h"
 #include "core/profile/ProfileList.h"
 #include "core/session/MouseDevice.h"
+#include "ctl/CtlDevice.h"
 
 namespace q840::ctl {
 
@@ -29,6 +30,18 @@ struct MouseFolders {
 MouseFolders MouseFoldersOf(const std::string& userFolder);
 // The files of the mouse model from those folders.
 session::MouseFiles MouseFilesOf(const MouseFolders& folders);
+
+// The mouse of a command that changes it: its command interface opened, and its model with its
+// files, identity, key table and the slot of each key, as the window has them on arrival.
+struct MouseConnection {
+    explicit MouseConnection(Connection c) : connection(std::move(c)), mouse(*connection.session) {}
+    Connection connection;
+    session::MouseDevice mouse;
+};
+// Null, after one line on `err` (ending "nothing was " + `nothingDone` where the mouse was found)
+// and with the exit code in *code, when there is no mouse or it could not be identified.
+std::unique_ptr<MouseConnection> ConnectMouse(const MouseFolders& folders, std::ostream& err,
+                                              const std::string& nothingDone, int* code);
 
 // Tidies the per-user data folder at the start of a command that holds the instance lock: a
 // change of several files that a crash cut short is rolled back and the temporary files of writes

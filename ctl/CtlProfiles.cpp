@@ -145,16 +145,13 @@ int CmdSwitch(const Options& o, MouseProfiles& profiles, const MouseFolders& fol
     if (index < 0) {
         return Fail(err, kExitUsage, why);
     }
-    auto connection = Connect("mouse", &why);
-    if (!connection) {
-        return Fail(err, kExitNoDevice, why);
-    }
     // The mouse as the program knows it: its identity, its key table and the slot of each key.
-    session::MouseDevice mouse(*connection->session);
-    mouse.SetFiles(MouseFilesOf(folders));
-    if (const int code = IdentifyMouse(mouse, err, "changed"); code != kExitOk) {
-        return code;
+    int connected = kExitOk;
+    const auto link = ConnectMouse(folders, err, "changed", &connected);
+    if (!link) {
+        return connected;
     }
+    session::MouseDevice& mouse = link->mouse;
     if (profiles.list.Select(index) != ProfileResult::Done) {
         return Fail(err, kExitDeviceError,
                     "the profile list " + profiles.list.ListFilePath().string() +

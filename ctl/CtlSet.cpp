@@ -65,16 +65,13 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    auto connection = Connect("mouse", &why);
-    if (!connection) {
-        return Fail(err, kExitNoDevice, why);
-    }
     // The mouse as the program knows it, with the current profile and its pending marks.
-    session::MouseDevice mouse(*connection->session);
-    mouse.SetFiles(MouseFilesOf(folders));
-    if (const int code = IdentifyMouse(mouse, err, "written"); code != kExitOk) {
-        return code;
+    int connected = kExitOk;
+    const auto link = ConnectMouse(folders, err, "written", &connected);
+    if (!link) {
+        return connected;
     }
+    session::MouseDevice& mouse = link->mouse;
     mouse.LoadProfile(current.data.GetProfilePath());
     // As the window does on arrival: what the mouse changed by itself (its DPI button, the
     // report rate) is taken into the profile first, unless the profile holds a change the mouse
