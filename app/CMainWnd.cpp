@@ -803,17 +803,19 @@ void CMainWnd::InstallProfileCommands() {
         });
 }
 
+std::vector<pages::COrvenixUSBDevice*> CMainWnd::OpenPages() const {
+    std::vector<pages::COrvenixUSBDevice*> open;
+    for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
+        if (page->CommandProtocol().IsOpen()) {
+            open.push_back(page);
+        }
+    }
+    return open;
+}
+
 void CMainWnd::InstallControlCommands() {
     ControlCommands::Host host;
-    host.openPages = [this] {
-        std::vector<pages::COrvenixUSBDevice*> open;
-        for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
-            if (page->CommandProtocol().IsOpen()) {
-                open.push_back(page);
-            }
-        }
-        return open;
-    };
+    host.openPages = [this] { return OpenPages(); };
     host.writeSettings = [this](pages::COrvenixUSBDevice& page) { return WritePageSettings(page); };
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
@@ -830,15 +832,7 @@ void CMainWnd::InstallControlCommands() {
 
 void CMainWnd::InstallFollowing() {
     ProfileFollowing::Host host;
-    host.openPages = [this] {
-        std::vector<pages::COrvenixUSBDevice*> open;
-        for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
-            if (page->CommandProtocol().IsOpen()) {
-                open.push_back(page);
-            }
-        }
-        return open;
-    };
+    host.openPages = [this] { return OpenPages(); };
     host.switchProfile = [this](pages::COrvenixUSBDevice& page, int index) {
         m_profileCommands->SwitchPageProfile(page, index);
     };

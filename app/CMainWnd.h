@@ -285,6 +285,8 @@ private:
     void InstallMacroCommands();
     void InstallKeyCommands();
     void InstallShootCommands();
+    // The pages whose device has its command interface open.
+    std::vector<pages::COrvenixUSBDevice*> OpenPages() const;
     void InstallControlCommands();
     void InstallFollowing();
     // The macro step menu at the cursor, or below `anchor`; one open at a time.

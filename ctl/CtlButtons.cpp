@@ -363,14 +363,11 @@ int CmdButton(const Options& o, std::ostream& out, std::ostream& err) {
     if (!choice) {
         return Fail(err, kExitUsage, why);
     }
-    const std::string userFolder = UserFolderFor(o.simulate);
-    if (userFolder.empty()) {
-        return Fail(err, kExitDeviceError, "no folder for the profiles: set HOME or XDG_DATA_HOME");
-    }
-    const MouseFolders folders = MouseFoldersOf(userFolder);
+    MouseFolders folders;
     MouseProfiles current;
-    if (!current.LoadList(folders, &why) || !current.LoadCurrent(folders, &why)) {
-        return Fail(err, kExitDeviceError, why);
+    if (const int code = LoadCurrentMouseProfile(o.simulate, &folders, &current, err);
+        code != kExitOk) {
+        return code;
     }
     macro::MacroStore macros;
     macros.SetFolder(folders.device);

@@ -51,6 +51,20 @@ session::MouseFiles MouseFilesOf(const MouseFolders& folders) {
     return files;
 }
 
+int LoadCurrentMouseProfile(bool simulate, MouseFolders* folders, MouseProfiles* current,
+                            std::ostream& err) {
+    const std::string userFolder = UserFolderFor(simulate);
+    if (userFolder.empty()) {
+        return Fail(err, kExitDeviceError, "no folder for the profiles: set HOME or XDG_DATA_HOME");
+    }
+    *folders = MouseFoldersOf(userFolder);
+    std::string why;
+    if (!current->LoadList(*folders, &why) || !current->LoadCurrent(*folders, &why)) {
+        return Fail(err, kExitDeviceError, why);
+    }
+    return kExitOk;
+}
+
 std::unique_ptr<MouseConnection> ConnectMouse(const MouseFolders& folders, std::ostream& err,
                                               const std::string& nothingDone, int* code) {
     std::string why;

@@ -31,6 +31,13 @@ MouseFolders MouseFoldersOf(const std::string& userFolder);
 // The files of the mouse model from those folders.
 session::MouseFiles MouseFilesOf(const MouseFolders& folders);
 
+struct MouseProfiles;
+
+// The per-user folders of the mouse (the simulation's with `simulate`) and its current profile,
+// for a command that changes it: kExitOk, or the exit code after one line on `err`.
+int LoadCurrentMouseProfile(bool simulate, MouseFolders* folders, MouseProfiles* current,
+                            std::ostream& err);
+
 // The mouse of a command that changes it: its command interface opened, and its model with its
 // files, identity, key table and the slot of each key, as the window has them on arrival.
 struct MouseConnection {

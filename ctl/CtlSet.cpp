@@ -46,14 +46,11 @@ int CmdSet(const Options& o, std::ostream& out, std::ostream& err) {
 
     // The caller holds the program's instance lock: two processes never interleave commands on
     // the mouse, nor write the same profile.
-    const std::string userFolder = UserFolderFor(o.simulate);
-    if (userFolder.empty()) {
-        return Fail(err, kExitDeviceError, "no folder for the profiles: set HOME or XDG_DATA_HOME");
-    }
-    const MouseFolders folders = MouseFoldersOf(userFolder);
+    MouseFolders folders;
     MouseProfiles current;
-    if (!current.LoadList(folders, &why) || !current.LoadCurrent(folders, &why)) {
-        return Fail(err, kExitDeviceError, why);
+    if (const int code = LoadCurrentMouseProfile(o.simulate, &folders, &current, err);
+        code != kExitOk) {
+        return code;
     }
     // What the profile alone can refuse is refused before the mouse is asked anything.
     {
