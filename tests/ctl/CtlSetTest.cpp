@@ -86,9 +86,9 @@ TEST_F(CtlSetTest, EverySettingArrivesInTheMouseAndInTheProfile) {
         const SettingsBlock m = MouseBlock(*bus);
         EXPECT_EQ(0, m.profileIndex);
         EXPECT_EQ(2, m.activeStage);
-        EXPECT_EQ(26, m.stages[1].x);
-        EXPECT_EQ(10, m.stages[3].x);
-        EXPECT_EQ(18, m.stages[3].y);
+        EXPECT_EQ(26, +m.stages[1].x);
+        EXPECT_EQ(10, +m.stages[3].x);
+        EXPECT_EQ(18, +m.stages[3].y);
         EXPECT_TRUE(m.stages[3].separateXY);
         EXPECT_FALSE(m.stages[6].enabled);
         EXPECT_TRUE(m.stages[5].enabled);
@@ -250,7 +250,7 @@ TEST_F(CtlSetTest, TheFirstProfileOfAMouseSetUpElsewhereTakesItsSettings) {
         << r.out;
     EXPECT_FALSE(Contains(r.out, "key debounce: 8 ms (was")) << r.out;
     EXPECT_EQ(3, +bus->Mouse()->Info()[7]);
-    EXPECT_EQ(Profile().GetDpiStages()[1].dpiX, MouseBlock(*bus).stages[1].x);
+    EXPECT_EQ(Profile().GetDpiStages()[1].dpiX, +MouseBlock(*bus).stages[1].x);
 }
 
 TEST_F(CtlSetTest, AMouseThatDropsTheWriteIsAnErrorWithBothValues) {

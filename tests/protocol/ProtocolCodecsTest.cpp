@@ -101,7 +101,7 @@ TEST(ProtocolCodecsSettings, DecodesTheDemoProfile) {
     EXPECT_EQ(2, s.light.speed);
     EXPECT_EQ(1, s.activeStage);
     EXPECT_TRUE(s.stages[0].enabled);
-    EXPECT_EQ(1, s.stages[0].x);
+    EXPECT_EQ(1, +s.stages[0].x);
     EXPECT_FALSE(s.stages[5].enabled);
 }
 
