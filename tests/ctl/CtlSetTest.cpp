@@ -250,7 +250,7 @@ TEST_F(CtlSetTest, TheFirstProfileOfAMouseSetUpElsewhereTakesItsSettings) {
         << r.out;
     EXPECT_FALSE(Contains(r.out, "key debounce: 8 ms (was")) << r.out;
     EXPECT_EQ(3, +bus->Mouse()->Info()[7]);
-    EXPECT_EQ(Profile().GetDpiStages()[1].dpiX, +MouseBlock(*bus).stages[1].x);
+    EXPECT_EQ(+Profile().GetDpiStages()[1].dpiX, +MouseBlock(*bus).stages[1].x);
 }
 
 TEST_F(CtlSetTest, AMouseThatDropsTheWriteIsAnErrorWithBothValues) {

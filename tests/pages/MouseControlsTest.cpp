@@ -229,15 +229,15 @@ TEST_F(MouseControls, MovingTheSliderOnlyUpdatesTheEdit) {
     slider->setValue(54);
     EXPECT_FALSE(Notify(ui::notify::kMoveValueChanged, "DPI_slider_4"));
     EXPECT_EQ("3000", Find<QLineEdit>("DPI_edit_4")->text());
-    EXPECT_EQ(47, page->MouseProfile()->GetDpiStages()[4].dpiX);
+    EXPECT_EQ(47, +page->MouseProfile()->GetDpiStages()[4].dpiX);
     // Typed text that is no number is not guessed at.
     Find<QLineEdit>("DPI_edit_4")->setText("12a");
     EXPECT_FALSE(Notify(ui::notify::kKillFocus, "DPI_edit_4"));
-    EXPECT_EQ(47, page->MouseProfile()->GetDpiStages()[4].dpiX);
+    EXPECT_EQ(47, +page->MouseProfile()->GetDpiStages()[4].dpiX);
     Find<QLineEdit>("DPI_edit_4")->setText("375");
     Find<QLineEdit>("DPI_edit_4")->setModified(true);  // as typing leaves it
     EXPECT_TRUE(Notify(ui::notify::kKillFocus, "DPI_edit_4"));
-    EXPECT_EQ(1, page->MouseProfile()->GetDpiStages()[4].dpiX);
+    EXPECT_EQ(1, +page->MouseProfile()->GetDpiStages()[4].dpiX);
     EXPECT_EQ("400", Find<QLineEdit>("DPI_edit_4")->text());
 }
 
@@ -256,7 +256,7 @@ TEST_F(MouseControls, ALanguageSwitchRefillsTheDpiFieldsAndOnlyTypedValuesAreWri
     // A text the user did not type (focus in, Tab out) writes nothing and is shown right.
     edit->setText("10000");
     EXPECT_FALSE(Notify(ui::notify::kKillFocus, "DPI_edit_2"));
-    EXPECT_EQ(stored, page->MouseProfile()->GetDpiStages()[2].dpiX);
+    EXPECT_EQ(stored, +page->MouseProfile()->GetDpiStages()[2].dpiX);
     EXPECT_EQ(shown, edit->text());
     // A scale change puts the profile's values back too.
     edit->setText("800");
@@ -277,7 +277,7 @@ TEST_F(MouseControls, The3104TopComesFromTheInformationRecord) {
     edit->setText("10000");
     edit->setModified(true);  // as typing leaves it
     EXPECT_TRUE(Notify(ui::notify::kKillFocus, "DPI_edit_2"));
-    EXPECT_EQ(124, page->MouseProfile()->GetDpiStages()[2].dpiX);
+    EXPECT_EQ(124, +page->MouseProfile()->GetDpiStages()[2].dpiX);
     EXPECT_EQ("10000", edit->text()) << "the number typed is the number shown";
     slider->setValue(110);
     Notify(ui::notify::kMoveValueChanged, "DPI_slider_2");

@@ -278,7 +278,7 @@ TEST_F(MousePageTest, SensorWithOneByteIndexTakesTypedDpiInBothBytes) {
     edit->setText("");
     edit->setModified(true);
     page->ApplySettingsControl(msg);
-    EXPECT_EQ(0, page->MouseProfile()->GetDpiStages()[2].dpiX);
+    EXPECT_EQ(0, +page->MouseProfile()->GetDpiStages()[2].dpiX);
     EXPECT_EQ("50", edit->text());
 }
 
