@@ -1,5 +1,7 @@
 #include "app/ProfileFollowing.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QElapsedTimer>
 
@@ -103,6 +105,35 @@ void ProfileFollowing::OnActiveApp(const rules::ActiveApp& app) {
 
 QStringList ProfileFollowing::SeenApplications() const {
     return m_seen;
+}
+
+QStringList ProfileFollowing::OfferedApplications() {
+    QStringList running;
+    std::vector<rules::ActiveApp> apps;
+    if (m_source != nullptr) {
+        apps = m_source->RunningApps();
+    }
+    for (const rules::ActiveApp& app : apps) {
+        if (!app.own && !app.Unknown()) {
+            running << QString::fromStdString(app.Identifier());
+        }
+    }
+    if (apps.empty()) {
+        const std::string self = rules::ProgramOfProcess(QCoreApplication::applicationPid());
+        for (const std::string& program : rules::ProgramsOnTheDisplay()) {
+            if (program != self) {
+                running << QString::fromStdString(program);
+            }
+        }
+    }
+    running.sort(Qt::CaseInsensitive);
+    QStringList offered = m_seen;
+    for (const QString& name : running) {
+        if (!offered.contains(name)) {
+            offered << name;
+        }
+    }
+    return offered;
 }
 
 std::vector<std::pair<pages::COrvenixUSBDevice*, std::string>>

@@ -67,6 +67,10 @@ public:
     // Applications to offer when a rule is added: those seen in front since start, the most
     // recent first.
     QStringList SeenApplications() const;
+    // What the rule editor offers: those seen in front (the most recent first), then the
+    // applications with a window now as the desktop lists them (where it cannot, the programs
+    // of this user that run on the display), sorted, none twice, never this program.
+    QStringList OfferedApplications();
 
     // The application in front (what the source said last), for tests and the debug output.
     rules::FollowSwitcher& Switcher() { return m_switcher; }

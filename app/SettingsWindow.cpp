@@ -122,7 +122,7 @@ CSetWnd::Options::Follow CMainWnd::FollowPart() {
         }
         return names;
     };
-    part.applications = [this] { return m_following->SeenApplications(); };
+    part.applications = [this] { return m_following->OfferedApplications(); };
     part.profiles = [page, alive] {
         QStringList names;
         if (alive()) {

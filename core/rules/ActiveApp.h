@@ -32,4 +32,10 @@ struct ActiveApp {
 // The program name of a running process ("" when not readable): the text of /proc/PID/comm.
 std::string ProgramOfProcess(int64_t pid);
 
+// The programs of this user's processes that run on a display (DISPLAY or WAYLAND_DISPLAY in
+// their environment), by program name, sorted and without repeats, this process left out: what
+// the rule editor offers where the desktop cannot list its windows. `procRoot` is /proc; a test
+// gives a tree of its own.
+std::vector<std::string> ProgramsOnTheDisplay(const std::string& procRoot = "/proc");
+
 }  // namespace q840::rules

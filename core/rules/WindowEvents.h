@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/rules/ActiveApp.h"
 
@@ -21,6 +22,7 @@ namespace i3ipc {
 inline constexpr std::string_view kMagic = "i3-ipc";
 inline constexpr size_t kHeaderSize = 14;
 inline constexpr uint32_t kSubscribe = 2;
+inline constexpr uint32_t kGetTree = 4;
 inline constexpr uint32_t kEventWindow = 0x80000003u;
 // No window event comes near this; a longer message means the stream is not the i3 IPC.
 inline constexpr uint32_t kMaxPayload = 16u << 20;
@@ -40,6 +42,11 @@ Take TakeMessage(std::string& buffer, Message* message);
 // ("change": "focus"); nothing for other changes or payloads that are not such an event.
 std::optional<ActiveApp> FocusedApp(std::string_view payload);
 
+// A get_tree reply: the window that has the focus (nothing when the focus is on an empty
+// workspace, or the payload is no tree), and every window of the tree in the tree's order.
+std::optional<ActiveApp> FocusedInTree(std::string_view payload);
+std::vector<ActiveApp> WindowsInTree(std::string_view payload);
+
 }  // namespace i3ipc
 
 namespace hyprland {
@@ -49,7 +56,26 @@ namespace hyprland {
 // ends at the first one.
 std::optional<ActiveApp> ActiveWindowLine(std::string_view line);
 
+// The requests of Hyprland's request socket (".socket.sock" beside the event socket
+// ".socket2.sock"): the socket answers one request per connection and closes it.
+inline constexpr std::string_view kActiveWindowRequest = "j/activewindow";
+inline constexpr std::string_view kClientsRequest = "j/clients";
+std::string RequestSocketBeside(const std::string& eventSocket);
+// The answer to kActiveWindowRequest: the window in front ("{}": none is); nothing when the text
+// is no such answer.
+std::optional<ActiveApp> ActiveWindowAnswer(std::string_view text);
+// The answer to kClientsRequest: every window.
+std::vector<ActiveApp> ClientsAnswer(std::string_view text);
+
 }  // namespace hyprland
+
+// Where a compositor that restarted listens now, the most recently made first: for the i3 IPC
+// the sockets of the folder of `lastSocket` whose names begin as its name does (sway names its
+// socket by its process: sway-ipc.UID.PID.sock, i3 ipc-socket.PID), for Hyprland the event
+// sockets of every instance folder beside the last one's (hypr/SIGNATURE/.socket2.sock). The
+// folders to watch for such a socket: WatchFoldersAfterRestart.
+std::vector<std::string> SocketsAfterRestart(bool hyprland, const std::string& lastSocket);
+std::vector<std::string> WatchFoldersAfterRestart(bool hyprland, const std::string& lastSocket);
 
 namespace kwin {
 

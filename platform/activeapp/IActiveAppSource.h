@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/rules/ActiveApp.h"
 #include "core/rules/SourceChoice.h"
@@ -25,6 +26,10 @@ public:
     // Why the source does not run (could not start, or its desktop went away); empty while it
     // runs. Plain English for the settings window's line and the debug output.
     virtual std::string Problem() const = 0;
+    // The applications with a window now, as far as the desktop lists them; none where it
+    // cannot (the caller offers rules::ProgramsOnTheDisplay then). Asked when the rule editor
+    // fills its list, not while the program is idle.
+    virtual std::vector<rules::ActiveApp> RunningApps() { return {}; }
 };
 
 }  // namespace q840::activeapp

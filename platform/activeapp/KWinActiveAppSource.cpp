@@ -53,6 +53,34 @@ QString KWinActiveAppSource::ScriptPath() const {
 bool KWinActiveAppSource::Start(Sink sink) {
     Stop();
     m_sink = std::move(sink);
+    m_problem.clear();
+    WatchKWin();
+    return Load();
+}
+
+void KWinActiveAppSource::WatchKWin() {
+    QDBusConnection bus(m_connectionName);
+    if (!bus.isConnected()) {
+        return;
+    }
+    m_watcher = std::make_unique<QDBusServiceWatcher>(
+        kKWin, bus,
+        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        Unload();
+        if (Load()) {
+            DebugLine("active application: KWin came back, the script runs again");
+        }
+    });
+    connect(m_watcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        // KWin took the script with it.
+        m_loaded = false;
+        m_problem = "KWin left the session bus; the script is loaded again when it comes back";
+        DebugLine("active application: %s", m_problem.c_str());
+    });
+}
+
+bool KWinActiveAppSource::Load() {
     QDBusConnection bus(m_connectionName);
     if (!bus.isConnected() || m_object == nullptr) {
         m_problem = "no session bus";
@@ -72,7 +100,10 @@ bool KWinActiveAppSource::Start(Sink sink) {
     }
     file.close();
     // The callback is there before the script runs: its first call names the window in front.
-    m_callback = new FollowCallback(m_object, this);
+    // (Kept while KWin comes and goes: the adaptor is made once per start.)
+    if (m_callback == nullptr) {
+        m_callback = new FollowCallback(m_object, this);
+    }
     // A script of an earlier run (the program was killed) goes first.
     QDBusMessage unload = QDBusMessage::createMethodCall(
         kKWin, QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"));
@@ -85,7 +116,7 @@ bool KWinActiveAppSource::Start(Sink sink) {
     if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().isEmpty() ||
         loaded.arguments().first().toInt() < 0) {
         m_problem = "KWin did not load the script: " + loaded.errorMessage().toStdString();
-        Stop();
+        Unload();
         return false;
     }
     m_loaded = true;
@@ -101,11 +132,20 @@ bool KWinActiveAppSource::Start(Sink sink) {
         }
     }
     m_problem = "KWin loaded the script but did not run it";
-    Stop();
+    Unload();
     return false;
 }
 
 void KWinActiveAppSource::Stop() {
+    m_watcher.reset();
+    Unload();
+    if (m_callback != nullptr) {
+        delete m_callback.data();
+    }
+    QFile::remove(ScriptPath());
+}
+
+void KWinActiveAppSource::Unload() {
     if (m_loaded) {
         m_loaded = false;
         QDBusConnection bus(m_connectionName);
@@ -116,10 +156,6 @@ void KWinActiveAppSource::Stop() {
         // when the callback's name goes.
         bus.call(unload, QDBus::NoBlock);
     }
-    if (m_callback != nullptr) {
-        delete m_callback.data();
-    }
-    QFile::remove(ScriptPath());
 }
 
 void KWinActiveAppSource::OnWindowActivated(const QString& resourceClass,

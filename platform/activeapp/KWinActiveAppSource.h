@@ -4,13 +4,17 @@
 // focus: a small KWin script (rules::kwin::ScriptText), loaded over KWin's scripting interface
 // on the session bus (org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript, then run), calls
 // com.halvorn.Q840Vex.Follow.WindowActivated on the program's object for every window KWin
-// activates. Calls from anyone but KWin are ignored. Stop unloads the script.
+// activates. Calls from anyone but KWin are ignored. Stop unloads the script. KWin that leaves
+// the bus and comes back (restarted, or replaced with kwin_wayland --replace) gets the script
+// again: the source watches KWin's bus name.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "platform/activeapp/IActiveAppSource.h"
@@ -58,6 +62,11 @@ public:
     static constexpr int kCallTimeoutMs = 2000;
 
 private:
+    // Loads and runs the script; false with m_problem set when KWin does not.
+    bool Load();
+    void Unload();
+    void WatchKWin();
+
     QString m_connectionName;
     QPointer<QObject> m_object;
     QString m_busName;
@@ -66,6 +75,7 @@ private:
     QPointer<FollowCallback> m_callback;
     Sink m_sink;
     bool m_loaded = false;
+    std::unique_ptr<QDBusServiceWatcher> m_watcher;
     std::string m_problem;
 };
 

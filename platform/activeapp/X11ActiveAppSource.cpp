@@ -71,6 +71,7 @@ bool X11ActiveAppSource::Start(Sink sink) {
     m_root = it.data != nullptr ? it.data->root : 0;
     m_activeAtom = InternAtom("_NET_ACTIVE_WINDOW");
     m_pidAtom = InternAtom("_NET_WM_PID");
+    m_clientListAtom = InternAtom("_NET_CLIENT_LIST");
     if (m_root == 0 || m_activeAtom == 0) {
         m_problem = "the X server gave no root window";
         Stop();
@@ -134,24 +135,46 @@ void X11ActiveAppSource::ReadActive() {
         return;
     }
     m_lastWindow = window;
-    rules::ActiveApp app;
-    if (window != 0) {
-        // "instance\0class\0"
-        const std::string wmClass =
-            ReadProperty(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        const size_t nul = wmClass.find('\0');
-        app.instance = wmClass.substr(0, nul);
-        if (nul != std::string::npos) {
-            app.className = wmClass.substr(nul + 1);
-            app.className = app.className.substr(0, app.className.find('\0'));
-        }
-        app.pid = Word(ReadProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
-        app.program = rules::ProgramOfProcess(app.pid);
-        app.own = app.pid != 0 && app.pid == int64_t(getpid());
-    }
+    const rules::ActiveApp app = window != 0 ? AppOfWindow(window) : rules::ActiveApp{};
     if (m_sink) {
         m_sink(app);
     }
+}
+
+rules::ActiveApp X11ActiveAppSource::AppOfWindow(uint32_t window) {
+    rules::ActiveApp app;
+    // "instance\0class\0"
+    const std::string wmClass =
+        ReadProperty(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+    const size_t nul = wmClass.find('\0');
+    app.instance = wmClass.substr(0, nul);
+    if (nul != std::string::npos) {
+        app.className = wmClass.substr(nul + 1);
+        app.className = app.className.substr(0, app.className.find('\0'));
+    }
+    app.pid = Word(ReadProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+    app.program = rules::ProgramOfProcess(app.pid);
+    app.own = app.pid != 0 && app.pid == int64_t(getpid());
+    return app;
+}
+
+std::vector<rules::ActiveApp> X11ActiveAppSource::RunningApps() {
+    std::vector<rules::ActiveApp> apps;
+    if (m_connection == nullptr || m_clientListAtom == 0) {
+        return apps;
+    }
+    // A window manager lists a few hundred windows at most.
+    const std::string list =
+        ReadProperty(m_connection, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 4096);
+    for (size_t at = 0; at + sizeof(uint32_t) <= list.size(); at += sizeof(uint32_t)) {
+        rules::ActiveApp app = AppOfWindow(Word(list.substr(at, sizeof(uint32_t))));
+        if (!app.Unknown()) {
+            apps.push_back(std::move(app));
+        }
+    }
+    // The round trips may have queued a change of the active window in xcb.
+    OnReadable();
+    return apps;
 }
 
 }  // namespace q840::activeapp

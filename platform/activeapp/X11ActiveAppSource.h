@@ -27,8 +27,12 @@ public:
     void Stop() override;
     rules::SourceKind Kind() const override { return rules::SourceKind::X11; }
     std::string Problem() const override { return m_problem; }
+    // The windows the window manager lists in the root's _NET_CLIENT_LIST.
+    std::vector<rules::ActiveApp> RunningApps() override;
 
 private:
+    // The application of a window: WM_CLASS, _NET_WM_PID and the process's program.
+    rules::ActiveApp AppOfWindow(uint32_t window);
     void OnReadable();
     // Reads the active window and tells the sink when it is another one.
     void ReadActive();
@@ -41,6 +45,7 @@ private:
     uint32_t m_root = 0;
     uint32_t m_activeAtom = 0;
     uint32_t m_pidAtom = 0;
+    uint32_t m_clientListAtom = 0;
     uint32_t m_lastWindow = 0xFFFFFFFFu;
     std::string m_problem;
 };

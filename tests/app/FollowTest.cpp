@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "controls/CDeviceProfileUI.h"
 #include "core/base/ControlInterface.h"
@@ -110,6 +111,12 @@ public:
         xcb_flush(m_c);
         return w;
     }
+    // The window manager's list of its windows.
+    void ListClients(const std::vector<xcb_window_t>& windows) {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, Atom("_NET_CLIENT_LIST"),
+                            XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.data());
+        xcb_flush(m_c);
+    }
     void Activate(xcb_window_t w) {
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, m_active, XCB_ATOM_WINDOW, 32, 1,
                             &w);
@@ -175,6 +182,15 @@ TEST_F(FollowTest, X11WindowsBroughtToTheFrontSwitchTheMouseAndAQuickPassDoesNot
     EXPECT_TRUE(Holds(1));
     EXPECT_EQ(Following().Switcher().SwitchCount(), switches + 2);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+
+    // The rule editor offers what was seen in front, the most recent first, then the other
+    // windows the window manager lists.
+    const xcb_window_t editor = desktop.Window("kate", "org.kde.kate");
+    desktop.ListClients({game, editor, desk, passing});
+    // (The test's X connection is another than the source's: the server takes the list first.)
+    const QStringList offered{"GameA", "Desktop", "Passing", "org.kde.kate"};
+    EXPECT_TRUE(WaitFor([&] { return Following().OfferedApplications() == offered; }))
+        << Following().OfferedApplications().join(',').toStdString();
 }
 
 TEST_F(FollowTest, NoSwitchWhileAWindowCommandWaitsOnTheUser) {
@@ -304,6 +320,101 @@ TEST_F(FollowTest, HyprlandActiveWindowLinesSwitchTheMouse) {
     EXPECT_EQ(Following().Switcher().SwitchCount(), switches + 1);
 }
 
+// A sway that starts with GameA in front, lists its windows, restarts in place (i3 does so on
+// "restart") and then under another process number (sway names its socket by it).
+TEST_F(FollowTest, SwayNamesTheWindowInFrontAtStartAndIsFoundAgainAfterARestart) {
+    test::TempDir dir;
+    const std::string path = (dir / "sway-ipc.1000.1.sock").string();
+    auto sway = std::make_unique<FakeCompositor>(path);
+    const std::string tree = R"({"nodes":[{"type":"workspace","nodes":[
+        {"app_id":"Desktop","pid":3,"focused":false},
+        {"app_id":"GameA","pid":4,"focused":true}]}]})";
+    Following().UseSource(std::make_unique<activeapp::SocketActiveAppSource>(
+                              rules::SourceKind::I3Ipc, std::vector<std::string>{path}),
+                          {rules::SourceKind::I3Ipc, {}, {path}});
+    ASSERT_TRUE(sway->Accept());
+    // The subscription and the tree, asked for at once.
+    EXPECT_EQ(sway->Receive(38), rules::i3ipc::Encode(rules::i3ipc::kSubscribe, R"(["window"])") +
+                                     rules::i3ipc::Encode(rules::i3ipc::kGetTree, ""));
+    sway->Send(rules::i3ipc::Encode(2, R"({"success":true})") +
+               rules::i3ipc::Encode(rules::i3ipc::kGetTree, tree));
+    ASSERT_TRUE(WaitFor([&] { return Holds(1); })) << "current " << Current();
+
+    // The rule editor asks for the windows on a connection of its own, answered from a thread.
+    {
+        FakeCompositor editorSway((dir / "editor.sock").string());
+        activeapp::SocketActiveAppSource lister(rules::SourceKind::I3Ipc,
+                                                {(dir / "editor.sock").string()});
+        std::thread replier([&] {
+            ASSERT_TRUE(editorSway.Accept());
+            EXPECT_EQ(editorSway.Receive(14), rules::i3ipc::Encode(rules::i3ipc::kGetTree, ""));
+            editorSway.Send(rules::i3ipc::Encode(rules::i3ipc::kGetTree, tree));
+        });
+        std::vector<std::string> names;
+        for (const rules::ActiveApp& app : lister.RunningApps()) {
+            names.push_back(app.Identifier());
+        }
+        replier.join();
+        EXPECT_EQ(names, (std::vector<std::string>{"Desktop", "GameA"}));
+    }
+
+    // Restarted in place: the socket goes and comes back at the same path.
+    sway.reset();
+    ASSERT_TRUE(WaitFor([&] { return !Following().Source()->Problem().empty(); }));
+    ::unlink(path.c_str());
+    sway = std::make_unique<FakeCompositor>(path);
+    // The source connects on the event loop; the connection waits in the backlog until taken.
+    ASSERT_TRUE(WaitFor([&] { return Following().Source()->Problem().empty(); }));
+    ASSERT_TRUE(sway->Accept());
+    EXPECT_EQ(sway->Receive(38).size(), 38u);
+    sway->Send(rules::i3ipc::Encode(rules::i3ipc::kEventWindow,
+                                    R"({"change":"focus","container":{"app_id":"Desktop"}})"));
+    ASSERT_TRUE(WaitFor([&] { return Holds(0); })) << "current " << Current();
+
+    // Ended, and a new sway under another process number.
+    sway.reset();
+    ::unlink(path.c_str());
+    ASSERT_TRUE(WaitFor([&] { return !Following().Source()->Problem().empty(); }));
+    const std::string second = (dir / "sway-ipc.1000.2.sock").string();
+    FakeCompositor newSway(second);
+    ASSERT_TRUE(WaitFor([&] { return Following().Source()->Problem().empty(); }));
+    ASSERT_TRUE(newSway.Accept());
+    EXPECT_EQ(newSway.Receive(38).size(), 38u);
+    newSway.Send(rules::i3ipc::Encode(rules::i3ipc::kEventWindow,
+                                      R"({"change":"focus","container":{"app_id":"GameA"}})"));
+    ASSERT_TRUE(WaitFor([&] { return Holds(1); })) << "current " << Current();
+    EXPECT_EQ(static_cast<activeapp::SocketActiveAppSource*>(Following().Source())->Connected(),
+              second);
+}
+
+// Hyprland tells of changes only: the window in front at start is asked of its request socket,
+// and so are its windows for the rule editor.
+TEST_F(FollowTest, HyprlandsRequestSocketNamesTheWindowInFrontAndItsWindows) {
+    test::TempDir dir;
+    const std::string events = (dir / ".socket2.sock").string();
+    FakeCompositor hyprland(events);
+    FakeCompositor requests((dir / ".socket.sock").string());
+    Following().UseSource(std::make_unique<activeapp::SocketActiveAppSource>(
+                              rules::SourceKind::Hyprland, std::vector<std::string>{events}),
+                          {rules::SourceKind::Hyprland, {}, {events}});
+    ASSERT_TRUE(hyprland.Accept());
+    ASSERT_TRUE(requests.Accept());
+    EXPECT_EQ(requests.Receive(14), "j/activewindow");
+    requests.Send(R"({"class":"GameA","pid":12})");
+    requests.Close();
+    ASSERT_TRUE(WaitFor([&] { return Holds(1); })) << "current " << Current();
+
+    std::thread replier([&] {
+        ASSERT_TRUE(requests.Accept());
+        EXPECT_EQ(requests.Receive(9), "j/clients");
+        requests.Send(R"([{"class":"GameA","pid":12},{"class":"kitty","pid":13}])");
+        requests.Close();
+    });
+    const QStringList offered = Following().OfferedApplications();
+    replier.join();
+    EXPECT_EQ(offered, (QStringList{"GameA", "kitty"}));
+}
+
 // --- KWin ------------------------------------------------------------------------------------
 
 // KWin's scripting interface, on a connection of its own on its own thread (the program's calls
@@ -422,10 +533,32 @@ TEST_F(FollowKWinTest, TheScriptIsLoadedRunAndItsCallsSwitchTheMouse) {
     ASSERT_TRUE(WaitFor([&] { return Holds(0); }));
     EXPECT_EQ(Following().Switcher().SwitchCount(), switches + 1);
 
+    // KWin restarts: it leaves the bus and comes back, and gets the script again.
+    const auto onKWinThread = [this](auto work) {
+        QMetaObject::invokeMethod(&m_kwin, work, Qt::BlockingQueuedConnection);
+    };
+    onKWinThread([this] {
+        m_script.ran = false;
+        QDBusConnection("fake-kwin").unregisterService("org.kde.KWin");
+    });
+    ASSERT_TRUE(WaitFor([&] { return !kwin->Problem().empty(); }));
+    onKWinThread([] { QDBusConnection("fake-kwin").registerService("org.kde.KWin"); });
+    ASSERT_TRUE(WaitFor([&] { return kwin->Problem().empty(); }));
+    bool ranAgain = false;
+    QStringList calls;
+    onKWinThread([&] {
+        ranAgain = m_script.ran;
+        calls = m_kwin.calls;
+    });
+    EXPECT_TRUE(ranAgain);
+    EXPECT_EQ(calls.mid(2), (QStringList{"unload q840vex-follow", "load q840vex-follow"}));
+    Activated("GameA");
+    ASSERT_TRUE(WaitFor([&] { return Holds(1); }));
+
     // Stopped: the script is unloaded and its file gone.
     const QString path = m_kwin.scriptPath;
     Following().UseSource(nullptr, {});
-    ASSERT_TRUE(WaitFor([&] { return m_kwin.calls.size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return m_kwin.calls.size() == 5; }));
     EXPECT_EQ(m_kwin.calls.back(), "unload q840vex-follow");
     EXPECT_FALSE(QFile::exists(path));
 }

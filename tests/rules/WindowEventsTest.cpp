@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
+#include "core/rules/ActiveApp.h"
 #include "core/rules/SourceChoice.h"
 
 using namespace q840::rules;
@@ -99,6 +108,125 @@ TEST(HyprlandTest, ActiveWindowLinesGiveTheClassUpToTheFirstComma) {
             EXPECT_EQ(app->Unknown(), *c.cls == '\0');
         }
     }
+}
+
+TEST(StartAnswersTest, TheTreeAndHyprlandsAnswersNameTheWindowInFrontAndEveryWindow) {
+    // sway's tree: a Wayland window, and on another output an XWayland window with the focus
+    // inside a floating container; workspaces and outputs are no windows.
+    const std::string tree = R"({"type":"root","focused":false,"nodes":[
+        {"type":"output","name":"HDMI-A-1","nodes":[
+          {"type":"workspace","name":"1","focused":false,"nodes":[
+            {"type":"con","app_id":"org.kde.konsole","pid":10,"focused":false,"nodes":[]}],
+           "floating_nodes":[
+            {"type":"floating_con","app_id":null,"pid":20,"focused":true,
+             "window_properties":{"class":"steam_app_730","instance":"cs2"}}]}]},
+        {"type":"output","name":"DP-1","nodes":[
+          {"type":"workspace","name":"2","nodes":[
+            {"type":"con","app_id":"firefox","pid":30,"nodes":[]}]}]}]})";
+    const std::optional<ActiveApp> front = i3ipc::FocusedInTree(tree);
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->className, "steam_app_730");
+    EXPECT_EQ(front->instance, "cs2");
+    EXPECT_EQ(front->pid, 20);
+    std::vector<std::string> names;
+    for (const ActiveApp& app : i3ipc::WindowsInTree(tree)) {
+        names.push_back(app.Identifier());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"org.kde.konsole", "steam_app_730", "firefox"}));
+    // The focus on an empty workspace, or no tree at all: no window in front.
+    EXPECT_FALSE(
+        i3ipc::FocusedInTree(R"({"nodes":[{"type":"workspace","focused":true,"nodes":[]}]})")
+            .has_value());
+    EXPECT_FALSE(i3ipc::FocusedInTree("[1,2").has_value());
+    EXPECT_TRUE(i3ipc::WindowsInTree("null").empty());
+    // A tree deeper than any real one is walked without recursion.
+    std::string deep;
+    for (int i = 0; i < 200; ++i) {
+        deep += R"({"nodes":[)";
+    }
+    deep += R"({"app_id":"x","focused":true})";
+    for (int i = 0; i < 200; ++i) {
+        deep += "]}";
+    }
+    EXPECT_EQ(i3ipc::WindowsInTree(deep).size(), 1u);
+
+    // Hyprland: j/activewindow and j/clients on the request socket beside the event socket.
+    EXPECT_EQ(hyprland::RequestSocketBeside("/run/user/1000/hypr/abc/.socket2.sock"),
+              "/run/user/1000/hypr/abc/.socket.sock");
+    const std::optional<ActiveApp> active = hyprland::ActiveWindowAnswer(
+        R"({"address":"0x55","class":"kitty","initialClass":"kitty","pid":4321,"title":"~"})");
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->className, "kitty");
+    EXPECT_EQ(active->pid, 4321);
+    ASSERT_TRUE(hyprland::ActiveWindowAnswer("{}").has_value());
+    EXPECT_TRUE(hyprland::ActiveWindowAnswer("{}")->Unknown());
+    EXPECT_FALSE(hyprland::ActiveWindowAnswer("unknown request").has_value());
+    const std::vector<ActiveApp> clients = hyprland::ClientsAnswer(
+        R"([{"class":"firefox","pid":1},{"class":"","initialClass":"steam","pid":2},{},7])");
+    ASSERT_EQ(clients.size(), 2u);
+    EXPECT_EQ(clients[0].className, "firefox");
+    EXPECT_EQ(clients[1].className, "steam");
+}
+
+TEST(RestartTest, ACompositorThatCameBackIsFoundByItsNewSocket) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("q840-restart-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "hypr" / "old");
+    fs::create_directories(root / "hypr" / "new");
+    const auto makeSocket = [](const fs::path& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+        ::close(fd);
+    };
+    // sway names its socket by its process: the one that came back has another number.
+    makeSocket(root / "sway-ipc.1000.1.sock");
+    makeSocket(root / "sway-ipc.1000.2.sock");
+    std::ofstream(root / "sway-ipc.1000.3.sock") << "a file, no socket";
+    makeSocket(root / "other.sock");
+    fs::last_write_time(root / "sway-ipc.1000.1.sock",
+                        fs::last_write_time(root / "sway-ipc.1000.2.sock") - std::chrono::hours(1));
+    EXPECT_EQ(SocketsAfterRestart(false, (root / "sway-ipc.1000.1.sock").string()),
+              (std::vector<std::string>{(root / "sway-ipc.1000.2.sock").string(),
+                                        (root / "sway-ipc.1000.1.sock").string()}));
+    EXPECT_EQ(WatchFoldersAfterRestart(false, (root / "sway-ipc.1000.1.sock").string()),
+              std::vector<std::string>{root.string()});
+    // Hyprland makes a folder per instance.
+    makeSocket(root / "hypr" / "new" / ".socket2.sock");
+    const std::string last = (root / "hypr" / "old" / ".socket2.sock").string();
+    EXPECT_EQ(SocketsAfterRestart(true, last),
+              std::vector<std::string>{(root / "hypr" / "new" / ".socket2.sock").string()});
+    EXPECT_EQ(
+        WatchFoldersAfterRestart(true, last),
+        (std::vector<std::string>{(root / "hypr").string(), (root / "hypr" / "old").string()}));
+    fs::remove_all(root);
+    EXPECT_TRUE(SocketsAfterRestart(true, last).empty());
+}
+
+TEST(ProgramsOnTheDisplayTest, OnlyThisUsersProgramsWithADisplayAreOfferedOnceEach) {
+    namespace fs = std::filesystem;
+    const fs::path proc = fs::temp_directory_path() / ("q840-proc-" + std::to_string(getpid()));
+    fs::remove_all(proc);
+    const auto process = [&](const std::string& pid, const std::string& comm,
+                             const std::string& environ) {
+        fs::create_directories(proc / pid);
+        std::ofstream(proc / pid / "comm") << comm << "\n";
+        std::ofstream(proc / pid / "environ", std::ios::binary) << environ;
+    };
+    using namespace std::string_literals;
+    process("100", "steam", "HOME=/h\0DISPLAY=:0\0"s);
+    process("101", "kitty", "WAYLAND_DISPLAY=wayland-0\0"s);
+    process("102", "steam", "DISPLAY=:0\0"s);
+    process("103", "sshd", "HOME=/h\0XDISPLAY=no\0"s);  // a daemon: no display
+    process("104", "bash", ""s);
+    process(std::to_string(getpid()), "q840vex", "DISPLAY=:0\0"s);  // this program
+    process("self", "self", "DISPLAY=:0\0"s);                       // not a process number
+    EXPECT_EQ(ProgramsOnTheDisplay(proc.string()), (std::vector<std::string>{"kitty", "steam"}));
+    fs::remove_all(proc);
+    EXPECT_TRUE(ProgramsOnTheDisplay(proc.string()).empty());
 }
 
 TEST(KWinScriptTest, TheScriptCallsUsBackForEveryActivatedWindowOnBothKWinVersions) {
