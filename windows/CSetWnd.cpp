@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "core/base/DebugLine.h"
 #include "platform/Autostart.h"
@@ -44,8 +48,9 @@ CSetWnd* CSetWnd::Open(QWidget* owner, const Options& options) {
         delete wnd;
         return nullptr;
     }
+    wnd->MakeBodyScroll();
     wnd->SetScale(options.scale);
-    wnd->resize(wnd->m_pm.Scale(kWidth), wnd->m_pm.Scale(kHeight));
+    wnd->ResizeToFit();
     wnd->OnWindowInit();
     wnd->Place(owner);
     return wnd;
@@ -110,9 +115,42 @@ void CSetWnd::OnScaleChanged() {
         }
     }
     if (!isMaximized()) {
-        resize(m_pm.Scale(kWidth), m_pm.Scale(kHeight));
+        ResizeToFit();
     }
     Relayout();
+}
+
+void CSetWnd::MakeBodyScroll() {
+    QWidget* body = FindControl("set_body");
+    QWidget* parent = body != nullptr ? body->parentWidget() : nullptr;
+    auto* layout = parent != nullptr ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr;
+    const int at = layout != nullptr ? layout->indexOf(body) : -1;
+    if (at < 0) {
+        return;
+    }
+    const int stretch = layout->stretch(at);
+    layout->removeWidget(body);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("set_body_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's own background shows through.
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#set_body_scroll { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    layout->insertWidget(at, scroll, stretch);
+}
+
+void CSetWnd::ResizeToFit() {
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    int height = m_pm.Scale(kHeight);
+    if (screen != nullptr) {
+        height = std::min(height, screen->availableGeometry().height());
+    }
+    resize(m_pm.Scale(kWidth), height);
 }
 
 void CSetWnd::Place(QWidget* owner) {
@@ -123,8 +161,14 @@ void CSetWnd::Place(QWidget* owner) {
     // At the main window's top right, scaled with the main window's scale.
     const QRect frame = owner->geometry();
     const int scale = m_options.scale;
-    move(frame.x() + frame.width() - width() - kBesideRight * scale / 96,
-         frame.y() + kBesideTop * scale / 96);
+    QPoint at(frame.x() + frame.width() - width() - kBesideRight * scale / 96,
+              frame.y() + kBesideTop * scale / 96);
+    // Never past the screen's bottom: a window as tall as the screen starts at its top.
+    if (QScreen* screen = owner->screen()) {
+        const QRect free = screen->availableGeometry();
+        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - height())));
+    }
+    move(at);
 }
 
 void CSetWnd::OnWindowInit() {
@@ -477,7 +521,7 @@ void CSetWnd::OnClick(QWidget* sender) {
         if (QWidget* hint = FindControl("update_tishi_layout")) {
             hint->hide();
         }
-        resize(m_pm.Scale(kWidth), m_pm.Scale(kHeight));
+        ResizeToFit();
     } else if (Is(sender, "update_fw_and_ap")) {
         if (auto* tabs = qobject_cast<QStackedWidget*>(FindControl("get_update_tab_layout"))) {
             tabs->setCurrentIndex(1);

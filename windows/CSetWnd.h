@@ -139,6 +139,11 @@ private:
     void SyncMaxRestore();
     void Relayout();
     void Place(QWidget* owner);
+    // The body (everything under the title bar) scrolls where the screen is lower than the
+    // window: a laptop's 768 lines less the panel at a scale the main window still fits.
+    void MakeBodyScroll();
+    // The designed size, no taller than the screen leaves free.
+    void ResizeToFit();
 
     Options m_options;
     Options::Follow m_follow;

@@ -3,6 +3,9 @@
 // autostart entry and the date file.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -234,11 +237,27 @@ TEST_F(SetWndTest, PlacedBesideTheMainWindowFromItsButtonCentredOtherwiseAndAtIt
     owner.setGeometry(100, 50, 1000, 640);
     m_options.besideOwner = true;
     m_options.scale = 144;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     m_wnd = CSetWnd::Open(&owner, m_options);
     ASSERT_NE(m_wnd, nullptr);
-    EXPECT_EQ(m_wnd->size(), QSize(945, 1080));
-    // Right edge - width - 30 and top + 60, both scaled with the main window's 144.
-    EXPECT_EQ(m_wnd->pos(), QPoint(100 + 1000 - 945 - 45, 50 + 90));
+    // As designed at 144, but no taller than the screen: the test's screen is lower than 1080.
+    ASSERT_LT(screen.height(), 1080);
+    EXPECT_EQ(m_wnd->size(), QSize(945, screen.height()));
+    // Right edge - width - 30 scaled with the main window's 144; the main window's top + 60 x 1.5
+    // where that fits, here moved up to stay on the screen.
+    EXPECT_EQ(m_wnd->x(), 100 + 1000 - 945 - 45);
+    EXPECT_TRUE(screen.contains(QRect(QPoint(screen.x(), m_wnd->y()), QSize(1, m_wnd->height()))))
+        << m_wnd->y();
+    // Everything stays reachable: the body scrolls to the update list at the bottom.
+    m_wnd->show();
+    auto* scroll = m_wnd->findChild<QScrollArea*>("set_body_scroll");
+    ASSERT_NE(scroll, nullptr);
+    QWidget* updates = m_wnd->findChild<QWidget*>("get_update_tab_layout");
+    ASSERT_NE(updates, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->ensureWidgetVisible(updates);
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(
+        QRect(updates->mapTo(scroll->viewport(), QPoint()), updates->size())));
     delete m_wnd;
 
     test::DebugLines lines;
@@ -246,8 +265,7 @@ TEST_F(SetWndTest, PlacedBesideTheMainWindowFromItsButtonCentredOtherwiseAndAtIt
     m_options.scale = 100;
     m_wnd = CSetWnd::Open(&owner, m_options);
     EXPECT_TRUE(lines.Contains("SET_WND DPI SET ERROR"));
-    EXPECT_EQ(m_wnd->size(), QSize(630, 720));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(m_wnd->size(), QSize(630, std::min(720, screen.height())));
     EXPECT_NEAR(m_wnd->geometry().center().x(), screen.center().x(), 1);
 }
 
