@@ -118,4 +118,18 @@ void CVa6533Profiledata::WriteCustomEqBands(int k, const std::vector<int32_t>& v
     WriteBands(ArrayMember(m_deviceNode, "CustomEQHzValueInfo"), k, values);
 }
 
+void CVa6533Profiledata::RemoveCustomEq(int k) {
+    if (k < 0) {
+        return;
+    }
+    for (const char* key : {"CustomEQNameInfo", "CustomEQHzValueInfo"}) {
+        Json::Value& list = ArrayMember(m_deviceNode, key);
+        Json::Value removed;
+        if (static_cast<Json::ArrayIndex>(k) < list.size()) {
+            list.removeIndex(static_cast<Json::ArrayIndex>(k), &removed);
+        }
+    }
+    ReadCustomEqNames();
+}
+
 }  // namespace q840::profile

@@ -36,6 +36,8 @@ public:
     // "CustomEQHzValueInfo"[k][0..9]."value"; missing entries are created with 0.
     std::vector<int32_t> ReadCustomEqBands(int k);
     void WriteCustomEqBands(int k, const std::vector<int32_t>& values);
+    // Takes custom preset k out, its name and its bands; the later presets move up by one.
+    void RemoveCustomEq(int k);
 
     const HeadsetSettings& GetHeadsetSettings() const { return m_settings; }
     const std::vector<int32_t>& GetEqBands() const { return m_eqBands; }

@@ -1,0 +1,37 @@
+#include "core/session/ConfLib.h"
+
+#include <dlfcn.h>
+
+namespace q840::session {
+
+std::string ConfLibPath(const std::string& programFolder) {
+    return programFolder + "SDK/libosConfLib.so";
+}
+
+ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
+    ConfLibApi api;
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* error = ::dlerror();
+        *why = "the headset's audio library could not be loaded: " +
+               std::string(error != nullptr ? error : path);
+        return api;
+    }
+    // Of the library's eleven functions the program calls these five; the other six (the
+    // callback, the panel, the test sound, the uninit) are never called and not looked up.
+    api.init = reinterpret_cast<ConfLibInitFn>(::dlsym(library, "ConfLibInit"));
+    api.createDeviceList =
+        reinterpret_cast<CreateDeviceListFn>(::dlsym(library, "CreateDeviceList"));
+    api.deviceCount = reinterpret_cast<GetDeviceCountFn>(::dlsym(library, "GetDeviceCount"));
+    api.deviceById = reinterpret_cast<GetDeviceByIdFn>(::dlsym(library, "GetDeviceById"));
+    api.property = reinterpret_cast<PropertyControlFn>(::dlsym(library, "PropertyControl"));
+    api.setHost = reinterpret_cast<Q840ConfLibSetHostFn>(::dlsym(library, "Q840ConfLibSetHost"));
+    if (!api.Loaded()) {
+        *why = "the headset's audio library " + path + " lacks a function the program calls";
+        return ConfLibApi{};
+    }
+    why->clear();
+    return api;
+}
+
+}  // namespace q840::session

@@ -1,0 +1,84 @@
+// The stand-in for the headset's audio configuration library. On Linux there is no vendor
+// library: this one answers the program's calls from a host that knows the headset (the device
+// simulator in tests and demos, `Q840ConfLibSetHost`). Without a host it lists no device, so the
+// program chooses none and the headset's audio controls say they are not available; a property
+// call then fails, get and set alike (a set never succeeds where the value could not be read).
+
+#include "sdk/osConfLib.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<const OsConfHost*> g_host{nullptr};
+
+}  // namespace
+
+extern "C" {
+
+int ConfLibInit(void) {
+    return 0;
+}
+
+int CreateDeviceList(void) {
+    return 0;
+}
+
+int GetDeviceCount(int list, uint32_t* count) {
+    if (count == nullptr) {
+        return -1;
+    }
+    *count = 0;
+    const OsConfHost* host = g_host.load();
+    return host != nullptr && host->deviceCount != nullptr
+               ? host->deviceCount(host->context, list, count)
+               : 0;
+}
+
+int GetDeviceById(int list, int index, OsConfAudioDevice* device) {
+    if (device == nullptr) {
+        return -1;
+    }
+    *device = OsConfAudioDevice{};
+    const OsConfHost* host = g_host.load();
+    return host != nullptr && host->deviceById != nullptr
+               ? host->deviceById(host->context, list, index, device)
+               : -1;
+}
+
+int PropertyControl(OsConfAudioDevice device, const OsConfChar* name, void** value,
+                    void** parameter, uint32_t direction) {
+    const OsConfHost* host = g_host.load();
+    if (host == nullptr || host->property == nullptr || name == nullptr || value == nullptr ||
+        *value == nullptr || direction > OS_CONF_SET) {
+        return -1;
+    }
+    return host->property(host->context, device, name, *value,
+                          parameter != nullptr ? *parameter : nullptr, direction);
+}
+
+// Resolved by the program and never called: they answer "not done".
+int RegisterCallbackFunction(void) {
+    return -1;
+}
+int ConfLibUnInit(void) {
+    return 0;
+}
+int ShowAsioPanel(void) {
+    return -1;
+}
+int PlayTestSound(void) {
+    return -1;
+}
+int StopTestSound(void) {
+    return -1;
+}
+int CloseTestSound(void) {
+    return -1;
+}
+
+void Q840ConfLibSetHost(const OsConfHost* host) {
+    g_host.store(host);
+}
+
+}  // extern "C"

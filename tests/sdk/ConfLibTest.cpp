@@ -1,0 +1,91 @@
+// The headset's audio library as the program loads it from the program folder's SDK/: the
+// stand-in built from sdk/, answering from its host (or from nobody), and what a missing or
+// foreign library leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/session/ConfLib.h"
+
+using namespace q840::session;
+
+namespace {
+
+TEST(ConfLibTest, TheStandInLoadsAnswersFromItsHostAndWithoutOneListsNothingAndRefusesAll) {
+    std::string why;
+    const ConfLibApi api = LoadConfLib(ConfLibPath(Q840_TEST_BUILD_DIR "/"), &why);
+    ASSERT_TRUE(api.Loaded()) << why;
+    ASSERT_NE(api.setHost, nullptr);
+    EXPECT_EQ(api.init(), 0);
+    EXPECT_EQ(api.createDeviceList(), 0);
+
+    // No host: no device, and a property call fails whichever way it goes.
+    uint32_t count = 99;
+    EXPECT_EQ(api.deviceCount(OS_CONF_LIST_PLAYBACK, &count), 0);
+    EXPECT_EQ(count, 0u);
+    OsConfAudioDevice device{7, 7, 7, 7};
+    EXPECT_NE(api.deviceById(OS_CONF_LIST_PLAYBACK, 0, &device), 0);
+    const OsConfChar name[] = {'M', 'u', 't', 'e', 'C', 'o', 'n', 't', 'r', 'o', 'l', 0};
+    char buffer[OS_CONF_BUFFER_BYTES] = {};
+    void* value = buffer;
+    EXPECT_NE(api.property(device, name, &value, nullptr, OS_CONF_GET), 0);
+    EXPECT_NE(api.property(device, name, &value, nullptr, OS_CONF_SET), 0);
+
+    // A host answers: the record by value, the name, the buffers as handed over.
+    struct Seen {
+        OsConfAudioDevice device{};
+        std::u16string name;
+        int32_t parameter = 0;
+        uint32_t direction = 9;
+    } seen;
+    static_assert(sizeof(OsConfAudioDevice) == 16);
+    OsConfHost host{};
+    host.context = &seen;
+    host.deviceCount = [](void*, int list, uint32_t* n) {
+        *n = list == OS_CONF_LIST_PLAYBACK ? 2 : 1;
+        return 0;
+    };
+    host.deviceById = [](void*, int, int index, OsConfAudioDevice* d) {
+        *d = OsConfAudioDevice{uint32_t(100 + index), 1, 0, 1};
+        return 0;
+    };
+    host.property = [](void* context, OsConfAudioDevice d, const OsConfChar* n, void* v,
+                       const void* p, uint32_t direction) {
+        auto* s = static_cast<Seen*>(context);
+        s->device = d;
+        s->name.assign(reinterpret_cast<const char16_t*>(n));
+        if (p != nullptr) {
+            std::memcpy(&s->parameter, p, 4);
+        }
+        s->direction = direction;
+        static_cast<OsConfChar*>(v)[0] = '1';
+        static_cast<OsConfChar*>(v)[1] = 0;
+        return 0;
+    };
+    api.setHost(&host);
+    EXPECT_EQ(api.deviceCount(OS_CONF_LIST_PLAYBACK, &count), 0);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(api.deviceById(OS_CONF_LIST_PLAYBACK, 1, &device), 0);
+    EXPECT_EQ(device.id, 101u);
+    int32_t channel = -1;
+    void* parameter = &channel;
+    EXPECT_EQ(api.property(device, name, &value, &parameter, OS_CONF_GET), 0);
+    EXPECT_EQ(seen.device.id, 101u);
+    EXPECT_EQ(seen.name, u"MuteControl");
+    EXPECT_EQ(seen.parameter, -1);
+    EXPECT_EQ(seen.direction, 0u);
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(buffer)[0], u'1');
+    api.setHost(nullptr);
+}
+
+TEST(ConfLibTest, AMissingLibraryOrOneWithoutTheFunctionsIsNotLoadedAndSaysWhy) {
+    std::string why;
+    EXPECT_FALSE(LoadConfLib("/nonexistent/SDK/libosConfLib.so", &why).Loaded());
+    EXPECT_NE(why.find("could not be loaded"), std::string::npos) << why;
+    // A library that is there but is not the audio library.
+    EXPECT_FALSE(LoadConfLib("libm.so.6", &why).Loaded());
+    EXPECT_NE(why.find("lacks a function"), std::string::npos) << why;
+}
+
+}  // namespace
