@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "core/base/DebugLine.h"
+#include "core/base/HexDigit.h"
 #include "core/sim/DemoDevices.h"
 #include "core/sim/VirtualBus.h"
-#include "core/base/HexDigit.h"
 
 namespace q840::sim {
 
@@ -260,6 +260,7 @@ Json::Value StateToJson(const VirtualBus& bus) {
         Json::Value m = PeripheralToJson(*headset, false);
         auto device = bus.Find(kHeadsetChannel);
         m["plugged"] = device && device->IsPlugged();
+        m["audio"] = bus.HeadsetAudio().ToJson();
         root["headset"] = m;
     }
     return root;
@@ -288,6 +289,7 @@ bool StateFromJson(VirtualBus& bus, const Json::Value& state) {
     if (auto headset = bus.Headset(); headset && state["headset"].isObject()) {
         PeripheralFromJson(*headset, state["headset"]);
         PluggedFromJson(bus, kHeadsetChannel, state["headset"]["plugged"]);
+        bus.HeadsetAudio().FromJson(state["headset"]["audio"]);
     }
     return true;
 }

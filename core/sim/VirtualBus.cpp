@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/DebugLine.h"
+#include "core/sim/DemoDevices.h"
 #include "core/sim/SimState.h"
 
 namespace q840::sim {
@@ -148,7 +149,12 @@ private:
     bool m_interrupted = false;
 };
 
-VirtualBus::VirtualBus() : m_transcript(std::make_shared<Transcript>()) {}
+VirtualBus::VirtualBus()
+    : m_transcript(std::make_shared<Transcript>()),
+      m_headsetAudio(std::make_unique<VirtualHeadsetAudio>([this] {
+          const std::shared_ptr<VirtualHidDevice> headset = Find(kHeadsetChannel);
+          return headset != nullptr && headset->IsPlugged();
+      })) {}
 
 VirtualBus::~VirtualBus() {
     if (!m_stateFile.empty() && !Save()) {

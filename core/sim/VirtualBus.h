@@ -10,6 +10,7 @@
 
 #include "core/hid/HidBackend.h"
 #include "core/sim/Transcript.h"
+#include "core/sim/VirtualHeadsetAudio.h"
 #include "core/sim/VirtualHidDevice.h"
 #include "core/sim/VirtualPeripheral.h"
 
@@ -35,6 +36,10 @@ public:
     std::shared_ptr<VirtualPeripheral> Mouse() const;
     std::shared_ptr<VirtualPeripheral> MousePad() const;
     std::shared_ptr<VirtualPeripheral> Headset() const;
+    // The headset's audio function, as its audio library sees it (present while the headset is
+    // plugged).
+    VirtualHeadsetAudio& HeadsetAudio() { return *m_headsetAudio; }
+    const VirtualHeadsetAudio& HeadsetAudio() const { return *m_headsetAudio; }
 
     // State file: Save() writes the devices' state there; destruction saves too.
     void SetStateFile(const std::string& path);
@@ -57,6 +62,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<VirtualHidDevice>> m_devices;
     std::shared_ptr<Transcript> m_transcript;
+    std::unique_ptr<VirtualHeadsetAudio> m_headsetAudio;
     std::string m_stateFile;
     std::mutex m_monitorMutex;
     std::vector<std::weak_ptr<ChangeMonitor>> m_monitors;

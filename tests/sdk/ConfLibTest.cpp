@@ -6,7 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/profile/CVa6533Profiledata.h"
 #include "core/session/ConfLib.h"
+#include "core/session/HeadsetAudio.h"
+#include "core/sim/DemoDevices.h"
+#include "core/sim/SimState.h"
+#include "core/sim/VirtualBus.h"
+#include "tests/session/FakeHeadsetAudioView.h"
+#include "tests/support/TempDir.h"
 
 using namespace q840::session;
 
@@ -86,6 +93,68 @@ TEST(ConfLibTest, AMissingLibraryOrOneWithoutTheFunctionsIsNotLoadedAndSaysWhy) 
     // A library that is there but is not the audio library.
     EXPECT_FALSE(LoadConfLib("libm.so.6", &why).Loaded());
     EXPECT_NE(why.find("lacks a function"), std::string::npos) << why;
+}
+
+// The demo headset's audio function behind the stand-in: the program's start writes the
+// defaults a new headset lacks, a type's ten bands arrive, the values survive in the state
+// file, and an unplugged headset or one without its sound card lists no device.
+TEST(ConfLibTest, TheSimulatedHeadsetAnswersThroughTheStandInAndKeepsItsValues) {
+    std::string why;
+    const ConfLibApi api = LoadConfLib(ConfLibPath(Q840_TEST_BUILD_DIR "/"), &why);
+    ASSERT_TRUE(api.Loaded()) << why;
+    auto bus = q840::sim::MakeDemoBus();
+    q840::sim::VirtualHeadsetAudio& headset = bus->HeadsetAudio();
+    api.setHost(headset.Host());
+
+    q840::test::FakeHeadsetAudioView view;
+    q840::profile::CVa6533Profiledata profile;
+    HeadsetAudio audio(api, view, {});
+    audio.Initialise();
+    audio.LoadProfile(profile);
+    audio.ReadAudioState();
+    EXPECT_TRUE(audio.HasDevices());
+    EXPECT_EQ(audio.Settings(), (q840::profile::HeadsetSettings{0, 1, 0, 0, 1, 75, 0, 50}));
+    std::string text;
+    ASSERT_TRUE(headset.Value("EQ_Slider10", &text));  // a default the start wrote
+    EXPECT_EQ(text, "0");
+
+    headset.ClearCalls();
+    audio.SelectEqType(2);
+    std::vector<q840::sim::VirtualHeadsetAudio::Call> expected = {
+        {"Enable_EQ_GFX", 1, true, "1", 0}};
+    const int type2[10] = {7, 11, 6, -3, -11, -1, 6, 13, 6, 13};
+    for (int i = 0; i < 10; ++i) {
+        expected.push_back(
+            {"EQ_Slider" + std::to_string(i + 1), 1, true, std::to_string(type2[i]), 0});
+    }
+    EXPECT_EQ(headset.Calls(), expected);
+    view.micLevel = 57;
+    audio.SetMicLevel();
+    ASSERT_TRUE(headset.Value("VolumeScalarControl", &text));
+    EXPECT_EQ(text, "0.57");
+
+    // The state file keeps the headset's values.
+    q840::test::TempDir dir;
+    const std::string state = (dir / "state.json").string();
+    ASSERT_TRUE(q840::sim::SaveState(*bus, state));
+    auto again = q840::sim::MakeDemoBus();
+    ASSERT_TRUE(q840::sim::LoadState(*again, state));
+    ASSERT_TRUE(again->HeadsetAudio().Value("EQ_Slider5", &text));
+    EXPECT_EQ(text, "-11");
+
+    // Unplugged, or its sound card missing: no device is listed and nothing reaches it.
+    for (const bool unplug : {true, false}) {
+        if (unplug) {
+            bus->Unplug(bus->Find(q840::sim::kHeadsetChannel));
+        } else {
+            bus->Plug(bus->Find(q840::sim::kHeadsetChannel));
+            headset.SetBound(false);
+        }
+        HeadsetAudio later(api, view, {});
+        later.Initialise();
+        EXPECT_FALSE(later.HasDevices()) << (unplug ? "unplugged" : "unbound");
+    }
+    api.setHost(nullptr);
 }
 
 }  // namespace
