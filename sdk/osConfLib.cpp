@@ -1,16 +1,37 @@
 // The stand-in for the headset's audio configuration library. On Linux there is no vendor
-// library: this one answers the program's calls from a host that knows the headset (the device
-// simulator in tests and demos, `Q840ConfLibSetHost`). Without a host it lists no device, so the
-// program chooses none and the headset's audio controls say they are not available; a property
-// call then fails, get and set alike (a set never succeeds where the value could not be read).
+// library: this one answers the program's calls from a host that knows the headset. The device
+// simulator is the host in tests and demos (`Q840ConfLibSetHost`); otherwise the ALSA mixer of
+// the headset's own sound card is (AlsaHeadset.h), looked for again at every device list. Without
+// the headset's card it lists no device, so the program chooses none and the headset's audio
+// controls say they are not available. A property call the host cannot serve fails, get and set
+// alike (a set never succeeds where the value could not be read).
 
 #include "sdk/osConfLib.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "sdk/AlsaHeadset.h"
 
 namespace {
 
 std::atomic<const OsConfHost*> g_host{nullptr};
+
+// The sound cards' folder: /proc/asound, or Q840_ASOUND_ROOT (tests point it at a tree of their
+// own, so that a developer's real headset is never touched).
+q840::sdk::AlsaHeadset& Alsa() {
+    static q840::sdk::AlsaHeadset alsa(q840::sdk::MakeAlsaMixer(), [] {
+        const char* root = std::getenv("Q840_ASOUND_ROOT");
+        return std::string(root != nullptr ? root : "/proc/asound");
+    }());
+    return alsa;
+}
+
+const OsConfHost* Host() {
+    const OsConfHost* host = g_host.load();
+    return host != nullptr ? host : Alsa().Host();
+}
 
 }  // namespace
 
@@ -21,6 +42,9 @@ int ConfLibInit(void) {
 }
 
 int CreateDeviceList(void) {
+    if (g_host.load() == nullptr) {
+        Alsa().Refresh();
+    }
     return 0;
 }
 
@@ -29,10 +53,8 @@ int GetDeviceCount(int list, uint32_t* count) {
         return -1;
     }
     *count = 0;
-    const OsConfHost* host = g_host.load();
-    return host != nullptr && host->deviceCount != nullptr
-               ? host->deviceCount(host->context, list, count)
-               : 0;
+    const OsConfHost* host = Host();
+    return host->deviceCount != nullptr ? host->deviceCount(host->context, list, count) : 0;
 }
 
 int GetDeviceById(int list, int index, OsConfAudioDevice* device) {
@@ -40,17 +62,15 @@ int GetDeviceById(int list, int index, OsConfAudioDevice* device) {
         return -1;
     }
     *device = OsConfAudioDevice{};
-    const OsConfHost* host = g_host.load();
-    return host != nullptr && host->deviceById != nullptr
-               ? host->deviceById(host->context, list, index, device)
-               : -1;
+    const OsConfHost* host = Host();
+    return host->deviceById != nullptr ? host->deviceById(host->context, list, index, device) : -1;
 }
 
 int PropertyControl(OsConfAudioDevice device, const OsConfChar* name, void** value,
                     void** parameter, uint32_t direction) {
-    const OsConfHost* host = g_host.load();
-    if (host == nullptr || host->property == nullptr || name == nullptr || value == nullptr ||
-        *value == nullptr || direction > OS_CONF_SET) {
+    const OsConfHost* host = Host();
+    if (host->property == nullptr || name == nullptr || value == nullptr || *value == nullptr ||
+        direction > OS_CONF_SET) {
         return -1;
     }
     return host->property(host->context, device, name, *value,

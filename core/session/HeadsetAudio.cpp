@@ -170,6 +170,11 @@ void HeadsetAudio::Initialise() {
     SelectAudioDevices(count);
     WriteAudioDefaults();
     ReadAudioState();
+    std::u16string text;
+    const int32_t allChannels = -1;
+    m_can.microphone = Get(m_recording, "VolumeScalarControl", &allChannels, 1, &text);
+    m_can.equaliser = Get(m_playback, "EQ_Slider1", nullptr, 0, &text);
+    m_can.voiceEffect = Get(m_recording, "MagicVoice_Selection", nullptr, 0, &text);
 }
 
 void HeadsetAudio::SelectAudioDevices(uint32_t count) {

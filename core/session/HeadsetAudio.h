@@ -108,6 +108,15 @@ public:
     const std::vector<std::wstring>& PresetNames() const { return m_names; }
     // "GetAAMaxVol" answered: the monitor's volume can be changed.
     bool HasMonitor() const { return m_hasMonitor; }
+    // What this headset's library can do, learned at start (its values read back after the
+    // defaults): the editors disable the rest and say why, rather than show a change that goes
+    // nowhere.
+    struct Abilities {
+        bool microphone = false;
+        bool equaliser = false;
+        bool voiceEffect = false;
+    };
+    const Abilities& Can() const { return m_can; }
 
     // Two names of custom presets are the same when they differ only in letter case (Latin,
     // Greek, Cyrillic; other scripts have none).
@@ -139,6 +148,7 @@ private:
     int32_t m_micMuted = 0;
     int32_t m_monitorMuted = 0;
     bool m_hasMonitor = false;
+    Abilities m_can;
 };
 
 }  // namespace q840::session

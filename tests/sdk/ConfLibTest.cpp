@@ -20,6 +20,9 @@ using namespace q840::session;
 namespace {
 
 TEST(ConfLibTest, TheStandInLoadsAnswersFromItsHostAndWithoutOneListsNothingAndRefusesAll) {
+    // The stand-in's own host looks at the sound cards here: none is the headset.
+    q840::test::TempDir cards;
+    setenv("Q840_ASOUND_ROOT", cards.path().c_str(), 1);
     std::string why;
     const ConfLibApi api = LoadConfLib(ConfLibPath(Q840_TEST_BUILD_DIR "/"), &why);
     ASSERT_TRUE(api.Loaded()) << why;
@@ -113,6 +116,7 @@ TEST(ConfLibTest, TheSimulatedHeadsetAnswersThroughTheStandInAndKeepsItsValues) 
     audio.LoadProfile(profile);
     audio.ReadAudioState();
     EXPECT_TRUE(audio.HasDevices());
+    EXPECT_TRUE(audio.Can().microphone && audio.Can().equaliser && audio.Can().voiceEffect);
     EXPECT_EQ(audio.Settings(), (q840::profile::HeadsetSettings{0, 1, 0, 0, 1, 75, 0, 50}));
     std::string text;
     ASSERT_TRUE(headset.Value("EQ_Slider10", &text));  // a default the start wrote
