@@ -1,5 +1,8 @@
 #include "platform/ui/CDialogBuilder.h"
 
+#include <QPointer>
+#include <vector>
+
 #include <algorithm>
 
 #include <QAbstractButton>
@@ -116,6 +119,17 @@ QString StyleColour(QString value) {
         .arg(a);
 }
 
+// Layouts being built now: a control's style pieces are applied once, when it is scaled at the
+// end of its build (or, for a control outside the layouts, when the outermost build ends), not
+// once per piece.
+int s_building = 0;
+std::vector<QPointer<QWidget>> s_deferredStyles;
+
+int DpiOf(QWidget* control) {
+    CPaintManagerUI* manager = CPaintManagerUI::FromControl(control);
+    return manager != nullptr ? manager->GetDPI() : 96;
+}
+
 // Per-control style pieces (background, text colour, border) kept as a property and turned into
 // a style sheet that applies to this control only.
 void SetStylePiece(QWidget* control, const QString& key, const QString& value) {
@@ -127,9 +141,11 @@ void SetStylePiece(QWidget* control, const QString& key, const QString& value) {
     pieces.insert(key, value);
     control->setProperty("dui_style", pieces);
     control->setAttribute(Qt::WA_StyledBackground);
-    CDialogBuilder::ApplyStylePieces(control, CPaintManagerUI::FromControl(control)
-                                                  ? CPaintManagerUI::FromControl(control)->GetDPI()
-                                                  : 96);
+    if (s_building > 0) {
+        s_deferredStyles.emplace_back(control);
+        return;
+    }
+    CDialogBuilder::ApplyStylePieces(control, DpiOf(control));
 }
 
 Qt::Alignment ParseAlign(const QString& value) {
@@ -169,8 +185,12 @@ void CDialogBuilder::ApplyStylePieces(QWidget* control, int dpi) {
     for (auto it = pieces.constBegin(); it != pieces.constEnd(); ++it) {
         body += it.key() + ':' + it.value().toString() + ';';
     }
-    control->setStyleSheet(ScaleStyleSheet(
-        QString("*[dui_uid=\"%1\"]{%2}").arg(control->property("dui_uid").toInt()).arg(body), dpi));
+    const QString sheet = ScaleStyleSheet(
+        QString("*[dui_uid=\"%1\"]{%2}").arg(control->property("dui_uid").toInt()).arg(body), dpi);
+    // Setting a style sheet polishes the control again, its children too: only when it changed.
+    if (control->styleSheet() != sheet) {
+        control->setStyleSheet(sheet);
+    }
 }
 
 QColor CDialogBuilder::StylePieceColour(const QWidget* control, const QString& key) {
@@ -209,7 +229,19 @@ QWidget* CDialogBuilder::CreateFromText(const QString& xml, IDialogBuilderCallba
     if (m_depth == 0 || !m_includesLeft) {
         m_includesLeft = std::make_shared<int>(kMaxIncludes);
     }
-    return BuildRoot(doc.documentElement(), parent);
+    ++s_building;
+    QWidget* root = BuildRoot(doc.documentElement(), parent);
+    if (--s_building == 0) {
+        // Those the builds scaled have theirs already (unchanged: nothing is done again).
+        std::vector<QPointer<QWidget>> deferred;
+        deferred.swap(s_deferredStyles);
+        for (const QPointer<QWidget>& control : deferred) {
+            if (control != nullptr) {
+                ApplyStylePieces(control, DpiOf(control));
+            }
+        }
+    }
+    return root;
 }
 
 QWidget* CDialogBuilder::BuildRoot(const QDomElement& root, QWidget* parent) {
@@ -354,7 +386,7 @@ QWidget* CDialogBuilder::BuildElement(const QDomElement& element, QWidget* paren
     AddToParent(control, parent);
     BuildChildren(element, control);
     if (m_manager != nullptr) {
-        m_manager->ApplyScale(control);
+        m_manager->ApplyScale(control, CPaintManagerUI::ScaleScope::Built);
     }
     return control;
 }
@@ -438,7 +470,7 @@ void CDialogBuilder::AddToParent(QWidget* control, QWidget* parent) {
             wrapper->hide();  // (a layout's "visible" attribute, or never shown yet)
         }
         if (m_manager != nullptr) {
-            m_manager->ApplyScale(wrapper);
+            m_manager->ApplyScale(wrapper, CPaintManagerUI::ScaleScope::Built);
         }
         item = wrapper;
     }

@@ -332,7 +332,7 @@ void CPaintManagerUI::SetDPI(int dpi) {
     emit dpiChanged(dpi);
 }
 
-void CPaintManagerUI::ApplyScale(QWidget* control) {
+void CPaintManagerUI::ApplyScale(QWidget* control, ScaleScope scope) {
     const int width = IntProperty(control, "dui_width");
     const int height = IntProperty(control, "dui_height");
     if (width > 0) {
@@ -379,9 +379,12 @@ void CPaintManagerUI::ApplyScale(QWidget* control) {
         control->setFont(font);
     }
     for (QObject* child : control->children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) {
-            ApplyScale(widget);
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow() ||
+            (scope == ScaleScope::Built && widget->property("dui_tag").isValid())) {
+            continue;
         }
+        ApplyScale(widget, scope);
     }
 }
 

@@ -69,7 +69,11 @@ public:
     int GetDPI() const { return m_dpi; }
     int Scale(int value) const { return value * m_dpi / 96; }
     // Re-applies the scaled geometry of one control (and its children) from its layout attributes.
-    void ApplyScale(QWidget* control);
+    // `Built`: the control was just built and its children built by the layout builder were
+    // scaled when they were built; only the control and children made otherwise are done (a tree
+    // is built bottom up: scaling every subtree again at every level costs its depth times over).
+    enum class ScaleScope { Tree, Built };
+    void ApplyScale(QWidget* control, ScaleScope scope = ScaleScope::Tree);
 
 signals:
     // After SetDPI changed the scale and every control took in its new sizes.
