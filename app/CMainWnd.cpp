@@ -38,6 +38,7 @@
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/Paths.h"
+#include "platform/input/DesktopMouseSettings.h"
 #include "platform/input/HookRecords.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CResourceManager.h"
@@ -1355,18 +1356,23 @@ void CMainWnd::ApplyLanguage(int index) {
 }
 
 void CMainWnd::OpenSystemSettings(int index) {
-    // The system's own mouse (index 1) and keyboard (index 0) settings, started on a short-lived
-    // thread so a slow start never holds up the window.
-    const QStringList panel = index == 0 ? QStringList{"keyboard"} : QStringList{"mouse"};
-    std::thread([panel] {
-        pthread_setname_np(pthread_self(), "q840-panel");
-        for (const char* program :
-             {"gnome-control-center", "systemsettings", "xfce4-mouse-settings"}) {
-            if (QProcess::startDetached(QString::fromLatin1(program), panel)) {
-                return;
-            }
-        }
+    // The desktop's own keyboard (index 0) or mouse (index 1) settings, started on a short-lived
+    // thread so a slow start never holds up the window. The mouse page hides its button where
+    // the desktop has none.
+    const std::vector<std::string> command = input::DesktopSettingsProgram(index == 0);
+    if (command.empty()) {
         DebugLine("no system settings program found");
+        return;
+    }
+    std::thread([command] {
+        pthread_setname_np(pthread_self(), "q840-panel");
+        QStringList arguments;
+        for (size_t i = 1; i < command.size(); ++i) {
+            arguments << QString::fromStdString(command[i]);
+        }
+        if (!QProcess::startDetached(QString::fromStdString(command[0]), arguments)) {
+            DebugLine("system settings program did not start");
+        }
     }).detach();
 }
 
