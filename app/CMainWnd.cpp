@@ -3,10 +3,9 @@
 #include <QAbstractButton>
 #include <QCursor>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmapCache>
 #include <QProcess>
@@ -42,6 +41,7 @@
 #include "platform/input/HookRecords.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CResourceManager.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/StyleSheet.h"
 #include "windows/CAboutWnd.h"
 #include "windows/CColorSelectWnd.h"
@@ -783,13 +783,12 @@ void CMainWnd::InstallProfileCommands() {
     host.profilesChanged = [this](pages::COrvenixUSBDevice& page) {
         m_following->ProfilesChanged(page);
     };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseProfileFile) {
             return m_chooseProfileFile(save);
         }
-        const QString filter = QString::fromLatin1(ProfileCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("profile"),
+                                     QString::fromLatin1(ProfileCommands::kFileFilter), suggested});
     };
     m_profileCommands = std::make_unique<ProfileCommands>(std::move(host));
     m_router.SetHandler(
@@ -854,13 +853,12 @@ void CMainWnd::InstallMacroCommands() {
         return CMsgWnd::ShowMessage(this, QString(), text, m_uiScale, isKey ? 1 : 0, buttons);
     };
     host.languageText = [this](const QString& key) { return LanguageText(key); };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseMacroFile) {
             return m_chooseMacroFile(save);
         }
-        const QString filter = QString::fromLatin1(MacroCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("macro"),
+                                     QString::fromLatin1(MacroCommands::kFileFilter), suggested});
     };
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
@@ -910,13 +908,12 @@ void CMainWnd::InstallShootCommands() {
     host.showMessage = [this](const QString& key, int buttons) {
         return CMsgWnd::ShowMessage(this, QString(), key, m_uiScale, 1, buttons);
     };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseShootFile) {
             return m_chooseShootFile(save);
         }
-        const QString filter = QString::fromLatin1(ShootCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("shoot"),
+                                     QString::fromLatin1(ShootCommands::kFileFilter), suggested});
     };
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
