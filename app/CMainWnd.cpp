@@ -355,7 +355,10 @@ void CMainWnd::SetStartScale(int scale) {
 }
 
 void CMainWnd::AdaptScale() {
-    int scale = ChooseWindowScale(m_monitorSize ? m_monitorSize() : QSize());
+    // The user's own scale (QT_SCALE_FACTOR, the desktop's) on top of the program's choice.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    int scale = ChooseWindowScale(m_monitorSize ? m_monitorSize() : QSize(),
+                                  screen != nullptr ? screen->devicePixelRatio() : 1.0);
     if (!IsSupportedScale(scale)) {
         DebugLine("MAIN_WND DPI SET ERROR");
         scale = 96;
