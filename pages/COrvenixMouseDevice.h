@@ -67,6 +67,10 @@ public:
     // The layout tag is "OrvenixMouseDevice"; the class keeps the base's class name.
     int GetDeviceKind() const override { return kDeviceKind; }
     bool ApplySettingsControl(ui::TNotifyUI& msg) override;
+    // The key editor shows the selected key's pair as the profile has it now (after a profile
+    // switch, a reset, a renumbering or a change through the control interface); an unchanged
+    // pair leaves the editor as it is.
+    void ShowSelectedKeyAgain();
     // The desktop the System tab changes, null where none (for the window and tests).
     input::IDesktopMouseSettings* DesktopSettings() const { return m_desktop.get(); }
 
@@ -243,9 +247,6 @@ private:
     std::vector<profile::DpiStage> Stages() const;
     void PaintSecondRow();
     void SeedLedPattern();
-    // The key editor shows the selected key's pair as the profile has it now (after a profile
-    // switch, a reset or a renumbering); an unchanged pair leaves the editor as it is.
-    void ShowSelectedKeyAgain();
     // Reads the macro names of the macro list file into m_macroNames.
     void ReadMacroNames();
     // The name of the current lighting effect, for the logo's tool tip; empty when the effect is

@@ -198,6 +198,30 @@ TEST_F(KeyCommandsTest, KeepAndSendSayWhereAChangeGoesAndASendThatArrivedIsShown
     EXPECT_FALSE(sent->isVisibleTo(Editor()));
 }
 
+// A button changed through the control interface (q840ctl while the program runs) shows at once
+// in a Buttons tab open on it, the Key, swing and fire key pages included.
+TEST_F(KeyCommandsTest, AButtonChangedFromOutsideShowsInTheEditorOpenOnIt) {
+    ClickKey(3);
+    ASSERT_EQ(Editor()->ShownPage(), keys::kPageDefault);
+    const struct {
+        QStringList words;
+        int page;
+    } changes[] = {
+        {{"4", "play/pause"}, keys::kPageMedia},
+        {{"4", "key", "f5", "shift"}, keys::kPageKeyboard},
+        {{"4", "swing", "down", "3"}, keys::kPageSwingVertical},
+        {{"4", "fire", "20", "3"}, keys::kPageFire},
+    };
+    for (const auto& change : changes) {
+        const auto answer = m_wnd->Control().SetButton(change.words);
+        ASSERT_TRUE(answer.error.isEmpty()) << answer.text.toStdString();
+        EXPECT_EQ(Editor()->ShownPage(), change.page) << change.words.join(' ').toStdString();
+        EXPECT_EQ(Editor()->GetKeyAssignment().current.Code(), ProfileCode(3));
+    }
+    EXPECT_EQ(EditText("keyset_mousefire_interval_edit"), "20");
+    EXPECT_FALSE(Control("keyset_pending_hint")->isVisibleTo(Editor()));
+}
+
 TEST_F(KeyCommandsTest, AMacroBoundToAKeyIsSentAndTheKeyNamesItsPlaceInTheArea) {
     // Two macros; only the second gets steps and a key.
     auto* macros = Page()->GetMacroEditor();
