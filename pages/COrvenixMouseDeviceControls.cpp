@@ -446,13 +446,20 @@ void COrvenixMouseDevice::ShowDesktopSettings() {
             continue;
         }
         const bool here = (supported & control.bit) != 0;
+        // The whole row: its name and value read as off too.
+        QWidget* row = widget->parentWidget() != nullptr ? widget->parentWidget() : widget;
+        row->setEnabled(here);
         widget->setEnabled(here);
-        if (!here && m_desktop != nullptr) {
-            // The layout's own tip comes back with the next language switch; the desktop stays.
-            widget->setToolTip(texts.GetText(QStringLiteral("mouse_system_not_here")).arg(desktop));
-        } else if (!here) {
-            widget->setToolTip(m_desktopWhy);
+        if (here) {
+            continue;
         }
+        // The layout's own tip comes back with the next language switch; the desktop stays.
+        const QString why =
+            m_desktop != nullptr
+                ? texts.GetText(QStringLiteral("mouse_system_not_here")).arg(desktop)
+                : m_desktopWhy;
+        widget->setToolTip(why);
+        row->setToolTip(why);
     }
     if (auto* hint = qobject_cast<QLabel*>(Control(QStringLiteral("mouse_system_hint")))) {
         QString text;
