@@ -25,6 +25,7 @@
 #include "app/QuitSignals.h"
 #include "app/RegisteredMessages.h"
 #include "controls/CDeviceProfileUI.h"
+#include "core/base/ControlInterface.h"
 #include "core/base/DebugLine.h"
 #include "core/base/InstanceLock.h"
 #include "core/base/RegisteredMessage.h"
@@ -32,15 +33,14 @@
 #include "core/hid/HidBackend.h"
 #include "core/profile/ChangeJournal.h"
 #include "core/profile/JsonFileStore.h"
+#include "core/rules/SourceChoice.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/Paths.h"
+#include "platform/activeapp/SourceFactory.h"
 #include "platform/ipc/CBusLink.h"
 #include "platform/ipc/ControlEndpoint.h"
-#include "platform/activeapp/SourceFactory.h"
-#include "core/rules/SourceChoice.h"
-#include "core/base/ControlInterface.h"
 #include "platform/ipc/DesktopNotifications.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
@@ -407,7 +407,9 @@ int RunApplication(const StartOptions& options) {
     ResourceSetup();
     RegisterGuidMessages();
     QScreen* screen = QGuiApplication::primaryScreen();
-    int startScale = ChooseWindowScale(screen != nullptr ? screen->geometry().size() : QSize());
+    int startScale = screen != nullptr
+                         ? ChooseWindowScale(screen->geometry().size(), screen->devicePixelRatio())
+                         : ChooseWindowScale(QSize());
     if (!IsSupportedScale(startScale)) {
         startScale = 96;
     }

@@ -3,10 +3,9 @@
 #include <QAbstractButton>
 #include <QCursor>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmapCache>
 #include <QProcess>
@@ -38,9 +37,11 @@
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/Paths.h"
+#include "platform/input/DesktopMouseSettings.h"
 #include "platform/input/HookRecords.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CResourceManager.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/StyleSheet.h"
 #include "windows/CAboutWnd.h"
 #include "windows/CColorSelectWnd.h"
@@ -354,7 +355,10 @@ void CMainWnd::SetStartScale(int scale) {
 }
 
 void CMainWnd::AdaptScale() {
-    int scale = ChooseWindowScale(m_monitorSize ? m_monitorSize() : QSize());
+    // The user's own scale (QT_SCALE_FACTOR, the desktop's) on top of the program's choice.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    int scale = ChooseWindowScale(m_monitorSize ? m_monitorSize() : QSize(),
+                                  screen != nullptr ? screen->devicePixelRatio() : 1.0);
     if (!IsSupportedScale(scale)) {
         DebugLine("MAIN_WND DPI SET ERROR");
         scale = 96;
@@ -782,13 +786,12 @@ void CMainWnd::InstallProfileCommands() {
     host.profilesChanged = [this](pages::COrvenixUSBDevice& page) {
         m_following->ProfilesChanged(page);
     };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseProfileFile) {
             return m_chooseProfileFile(save);
         }
-        const QString filter = QString::fromLatin1(ProfileCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("profile"),
+                                     QString::fromLatin1(ProfileCommands::kFileFilter), suggested});
     };
     m_profileCommands = std::make_unique<ProfileCommands>(std::move(host));
     m_router.SetHandler(
@@ -853,13 +856,12 @@ void CMainWnd::InstallMacroCommands() {
         return CMsgWnd::ShowMessage(this, QString(), text, m_uiScale, isKey ? 1 : 0, buttons);
     };
     host.languageText = [this](const QString& key) { return LanguageText(key); };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseMacroFile) {
             return m_chooseMacroFile(save);
         }
-        const QString filter = QString::fromLatin1(MacroCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("macro"),
+                                     QString::fromLatin1(MacroCommands::kFileFilter), suggested});
     };
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
@@ -909,13 +911,12 @@ void CMainWnd::InstallShootCommands() {
     host.showMessage = [this](const QString& key, int buttons) {
         return CMsgWnd::ShowMessage(this, QString(), key, m_uiScale, 1, buttons);
     };
-    host.chooseFile = [this](bool save) {
+    host.chooseFile = [this](bool save, const QString& suggested) {
         if (m_chooseShootFile) {
             return m_chooseShootFile(save);
         }
-        const QString filter = QString::fromLatin1(ShootCommands::kFileFilter);
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        return ui::ChooseFile(this, {save, QStringLiteral("shoot"),
+                                     QString::fromLatin1(ShootCommands::kFileFilter), suggested});
     };
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
@@ -1355,18 +1356,23 @@ void CMainWnd::ApplyLanguage(int index) {
 }
 
 void CMainWnd::OpenSystemSettings(int index) {
-    // The system's own mouse (index 1) and keyboard (index 0) settings, started on a short-lived
-    // thread so a slow start never holds up the window.
-    const QStringList panel = index == 0 ? QStringList{"keyboard"} : QStringList{"mouse"};
-    std::thread([panel] {
-        pthread_setname_np(pthread_self(), "q840-panel");
-        for (const char* program :
-             {"gnome-control-center", "systemsettings", "xfce4-mouse-settings"}) {
-            if (QProcess::startDetached(QString::fromLatin1(program), panel)) {
-                return;
-            }
-        }
+    // The desktop's own keyboard (index 0) or mouse (index 1) settings, started on a short-lived
+    // thread so a slow start never holds up the window. The mouse page hides its button where
+    // the desktop has none.
+    const std::vector<std::string> command = input::DesktopSettingsProgram(index == 0);
+    if (command.empty()) {
         DebugLine("no system settings program found");
+        return;
+    }
+    std::thread([command] {
+        pthread_setname_np(pthread_self(), "q840-panel");
+        QStringList arguments;
+        for (size_t i = 1; i < command.size(); ++i) {
+            arguments << QString::fromStdString(command[i]);
+        }
+        if (!QProcess::startDetached(QString::fromStdString(command[0]), arguments)) {
+            DebugLine("system settings program did not start");
+        }
     }).detach();
 }
 

@@ -238,6 +238,8 @@ Answer ControlCommands::SetButton(const QStringList& words) {
     }
     m_host.onWrite(*page, result.failed.empty() ? 1 : 0);
     page->RefreshKeyList();
+    // A Buttons tab open on that key shows its new function.
+    page->ShowSelectedKeyAgain();
     page->UpdateKeyEditorButtons();
     if (!result.failed.empty()) {
         return Error(control::kErrorDevice,

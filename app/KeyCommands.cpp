@@ -76,6 +76,10 @@ void KeyCommands::SendToDevice(pages::COrvenixUSBDevice& page) {
     // Sent (or failed: the areas are then pending, and go on the next arrival).
     editor->EnableApplyButtons(false);
     mouse->UpdateKeyEditorButtons();
+    if (!result.muted && result.failed.empty() &&
+        !mouse->Model().Pending().Has(profile::PendingArea::KeyTable)) {
+        editor->ShowKeysOnMouse();
+    }
 }
 
 }  // namespace q840

@@ -332,7 +332,7 @@ void MacroCommands::ImportMacro() {
     if (!Current(&page, &editor)) {
         return;
     }
-    const QString path = m_host.chooseFile(false);
+    const QString path = m_host.chooseFile(false, QString());
     if (path.isEmpty()) {
         return;
     }
@@ -346,7 +346,8 @@ void MacroCommands::ExportMacro() {
     if (!Current(&page, &editor) || editor->GetSelectedMacro() < 0) {
         return;
     }
-    QString path = m_host.chooseFile(true);
+    QString path =
+        m_host.chooseFile(true, editor->GetMacroNames().value(editor->GetSelectedMacro()));
     if (path.isEmpty()) {
         return;
     }

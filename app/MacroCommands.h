@@ -41,7 +41,7 @@ public:
         std::function<QString(const QString& key)> languageText;
         // The open (save false) or save (save true) dialog with the macro filter; empty when
         // the user cancelled.
-        std::function<QString(bool save)> chooseFile;
+        std::function<QString(bool save, const QString& suggested)> chooseFile;
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
         // Tells the user what a commit of the mouse could not do.

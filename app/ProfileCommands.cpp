@@ -294,7 +294,7 @@ void ProfileCommands::ImportProfile() {
     QString path;
     {
         const UserWait wait(m_waitingOnUser);
-        path = m_host.chooseFile(false);
+        path = m_host.chooseFile(false, QString());
     }
     if (path.isEmpty()) {
         return;
@@ -312,7 +312,11 @@ void ProfileCommands::ExportProfile() {
     QString path;
     {
         const UserWait wait(m_waitingOnUser);
-        path = m_host.chooseFile(true);
+        const auto& entries = bar->List().Entries();
+        const int selected = bar->GetSelectedIndex();
+        path = m_host.chooseFile(true, selected < int(entries.size())
+                                           ? QString::fromStdString(entries[size_t(selected)].name)
+                                           : QString());
     }
     if (path.isEmpty() || !StillSelected(*bar, id)) {
         return;

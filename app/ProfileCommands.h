@@ -43,7 +43,7 @@ public:
         std::function<QString(const QString& key)> languageText;
         // The open (save false) or save (save true) dialog with the profile filter; empty when
         // the user cancelled.
-        std::function<QString(bool save)> chooseFile;
+        std::function<QString(bool save, const QString& suggested)> chooseFile;
         // The page's profile list changed its names or lost a profile (a rename, a delete):
         // what refers to profiles by identifier follows it. May be unset.
         std::function<void(pages::COrvenixUSBDevice&)> profilesChanged;

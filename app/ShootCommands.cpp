@@ -7,6 +7,7 @@
 #include "editors/CShootControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "platform/ui/CResourceManager.h"
 
 namespace q840 {
 
@@ -76,7 +77,7 @@ void ShootCommands::ImportPattern() {
     if (!Current(&page, &editor)) {
         return;
     }
-    const QString path = m_host.chooseFile(false);
+    const QString path = m_host.chooseFile(false, QString());
     if (path.isEmpty()) {
         return;
     }
@@ -93,7 +94,10 @@ void ShootCommands::ExportPattern() {
     if (!Current(&page, &editor)) {
         return;
     }
-    QString path = m_host.chooseFile(true);
+    // The gun's name as the editor shows it ("Gun 2").
+    QString path = m_host.chooseFile(
+        true, ui::CResourceManager::GetInstance().GetText(
+                  QStringLiteral("shoot_gun_%1").arg(editor->GetCurrentGun() + 1)));
     if (path.isEmpty()) {
         return;
     }

@@ -29,7 +29,7 @@ public:
         std::function<int(const QString& key, int buttons)> showMessage;
         // The open (save false) or save (save true) dialog with the shoot filter; empty when the
         // user cancelled.
-        std::function<QString(bool save)> chooseFile;
+        std::function<QString(bool save, const QString& suggested)> chooseFile;
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
     };

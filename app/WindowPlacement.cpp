@@ -1,11 +1,27 @@
 #include "app/WindowPlacement.h"
 
+#include <algorithm>
+
 #include "windows/WindowSupport.h"
 
 namespace q840 {
 
 int ChooseWindowScale(QSize monitor) {
     return monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96;
+}
+
+int ChooseWindowScale(QSize screen, double pixelRatio) {
+    const int plain = ChooseWindowScale(screen);
+    if (pixelRatio <= 1.0 || screen.width() <= 0 || screen.height() <= 0) {
+        return plain;
+    }
+    const QSize device(int(screen.width() * pixelRatio + 0.5),
+                       int(screen.height() * pixelRatio + 0.5));
+    // The window is 1000 x 640 at 96.
+    const int fits = std::min(screen.width() * 96 / 1000, screen.height() * 96 / 640);
+    int scale = std::min(ChooseWindowScale(device), fits);
+    scale -= scale % windows::kScaleStep;
+    return std::max(plain, scale);
 }
 
 bool IsSupportedScale(int scale) {

@@ -96,6 +96,99 @@ bool ParseCount(const std::string& text, int max, int* value) {
     return *value >= 1 && *value <= max;
 }
 
+// A number from min to max, as typed (digits only).
+bool ParseNumber(const std::string& text, int min, int max, int* value) {
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        return false;
+    }
+    *value = std::stoi(text);
+    return *value >= min && *value <= max;
+}
+
+// The modifiers of the Key page, as typed, by the page's options (1 Ctrl ... 4 Win).
+constexpr const char* kModifierWords[] = {"", "ctrl", "shift", "alt", "win"};
+
+// A keyboard key's name: its name key without "keyboard_key_" ("F5", "Page Up", "C", "Caplk").
+std::string KeyName(int row) {
+    constexpr std::string_view kPrefix = "keyboard_key_";
+    const char* key = keys::KeyCodeNameKey(row);
+    std::string_view name(key != nullptr ? key : "");
+    if (name.substr(0, kPrefix.size()) == kPrefix) {
+        name.remove_prefix(kPrefix.size());
+    }
+    return std::string(name);
+}
+
+// The row of the key code table a key is typed as, letter case and spaces aside; -1 for none.
+int KeyboardRow(const std::string& typed) {
+    const std::string folded = Folded(typed);
+    for (size_t row = 0; row < keys::kKeyCodeTable.size(); ++row) {
+        if (!KeyName(int(row)).empty() && Folded(KeyName(int(row))) == folded) {
+            return int(row);
+        }
+    }
+    return -1;
+}
+
+// key NAME [ctrl|shift|alt|win], swing left|right|up|down COUNT [DELAY [SPEED]], fire INTERVAL
+// COUNT: the Key, swing and fire key pages, built by the editor's arithmetic.
+std::optional<uint32_t> ParsePageFunction(const std::vector<std::string>& words, std::string* why) {
+    const std::string first = Folded(words[1]);
+    keys::EditorInput in;
+    if (first == "key") {
+        in.page = keys::kPageKeyboard;
+        in.keyShown = true;
+        std::vector<std::string> name(words.begin() + 2, words.end());
+        if (name.size() >= 2) {
+            const std::string last = Folded(name.back());
+            for (int m = 1; m < keys::kModifierOptions; ++m) {
+                if (last == kModifierWords[m]) {
+                    in.modifier = m;
+                    name.pop_back();
+                }
+            }
+        }
+        const int row = name.empty() ? -1 : KeyboardRow(Joined(name, 0));
+        if (row < 0) {
+            *why = "button " + words[0] +
+                   " key takes a keyboard key by name (A, F5, Enter, Page Up, Num 1, ...), "
+                   "then ctrl, shift, alt or win to combine it";
+            return std::nullopt;
+        }
+        return keys::BuildCode(in, keys::kKeyCodeTable[size_t(row)].Code(), 0);
+    }
+    if (first == "swing") {
+        const std::string direction = words.size() > 2 ? Folded(words[2]) : std::string();
+        const bool sideways = direction == "left" || direction == "right";
+        const bool wheel = direction == "up" || direction == "down";
+        in.page = sideways ? keys::kPageSwingHorizontal : keys::kPageSwingVertical;
+        in.direction = direction == "right" || direction == "down" ? 1 : 0;
+        const bool counted =
+            words.size() >= 4 && words.size() <= 6 &&
+            ParseNumber(words[3], keys::kSwingMinCount, keys::kSwingMaxCount, &in.count);
+        const bool delayed =
+            words.size() < 5 || ParseNumber(words[4], 0, keys::kSwingMaxNibble, &in.delay);
+        const bool paced =
+            words.size() < 6 || ParseNumber(words[5], 0, keys::kSwingMaxNibble, &in.speed);
+        if ((!sideways && !wheel) || !counted || !delayed || !paced) {
+            *why = "button " + words[0] +
+                   " swing takes left, right (sideways) or up, down (the wheel), then the steps "
+                   "(1 to 127) and, if wanted, the delay and the speed (0 to 15 each)";
+            return std::nullopt;
+        }
+        return keys::BuildCode(in, 0, 0);
+    }
+    // fire
+    in.page = keys::kPageFire;
+    if (words.size() != 4 || !ParseNumber(words[2], 0, keys::kByteMax, &in.interval) ||
+        !ParseNumber(words[3], 0, keys::kByteMax, &in.fireCount)) {
+        *why = "button " + words[0] + " fire takes the interval and the count, 0 to 255 each";
+        return std::nullopt;
+    }
+    return keys::BuildCode(in, 0, 0);
+}
+
 }  // namespace
 
 const std::vector<EnglishName>& ButtonEnglishNames() {
@@ -214,6 +307,15 @@ std::optional<ButtonChoice> ParseButton(const std::vector<std::string>& words, s
         c.shoot = pattern - 1;
         return c;
     }
+    if (first == "key" || first == "swing" || first == "fire") {
+        const auto code = ParsePageFunction(words, why);
+        if (!code) {
+            return std::nullopt;
+        }
+        c.kind = ButtonChoice::Kind::Code;
+        c.code = *code;
+        return c;
+    }
     // A table function, typed in one word or several ("middle button", "Middle-button" no).
     const std::string typed = Joined(words, 1);
     for (const TablePage& p : kTablePages) {
@@ -299,6 +401,29 @@ std::string FunctionName(uint32_t code, uint32_t defaultCode,
         case keys::kPageGun:
             name = English(keys::NameKey(keys::kGunNames, view.gun));
             break;
+        case keys::kPageKeyboard:
+            if (view.keyRow >= 0) {
+                static const char* const kModifierNames[] = {"", "Ctrl+", "Shift+", "Alt+", "Win+"};
+                name = (view.modifier > 0 && view.modifier < keys::kModifierOptions
+                            ? kModifierNames[view.modifier]
+                            : "") +
+                       std::string("key ") + KeyName(view.keyRow);
+            }
+            break;
+        case keys::kPageSwingHorizontal:
+        case keys::kPageSwingVertical: {
+            const bool sideways = view.page == keys::kPageSwingHorizontal;
+            name = std::string(sideways ? "sideways swing " : "wheel swing ") +
+                   (sideways ? (view.direction == 1 ? "right" : "left")
+                             : (view.direction == 1 ? "down" : "up")) +
+                   ", " + std::to_string(view.count) + " steps (delay " +
+                   std::to_string(view.delay) + ", speed " + std::to_string(view.speed) + ")";
+            break;
+        }
+        case keys::kPageFire:
+            name = "fire key, interval " + std::to_string(view.interval) + ", count " +
+                   std::to_string(view.fireCount);
+            break;
         default:
             break;
     }
@@ -348,6 +473,12 @@ void PrintButtonFunctions(std::ostream& out) {
            "                                  default), while-held, until-pressed-again,\n"
            "                                  on-release or times N (1 to 255)\n"
            "  shoot N                         shoot pattern N, 1 to 4\n"
+           "  key NAME [ctrl|shift|alt|win]   a keyboard key (A, F5, Enter, Page Up, Num 1, ...),\n"
+           "                                  alone or with one modifier\n"
+           "  swing left|right|up|down STEPS [DELAY [SPEED]]\n"
+           "                                  a sideways (left, right) or wheel (up, down) swing\n"
+           "                                  of 1 to 127 steps; delay and speed 0 to 15\n"
+           "  fire INTERVAL COUNT             the fire key: interval and count, 0 to 255 each\n"
            "\nThe buttons:\n";
     for (int b = 0; b < kButtonCount; ++b) {
         out << "  " << (b + 1) << (b < 9 ? "   " : "  ") << ButtonName(b) << "\n";

@@ -646,6 +646,9 @@ bool CKeySetControlUI::OnCapturedKey(unsigned virtualKey, bool extended) {
 // --- buttons -----------------------------------------------------------------------------------
 
 void CKeySetControlUI::EnableApplyButtons(bool enabled) {
+    if (enabled) {
+        ShowSentHint(false);
+    }
     for (const char* name : kApplyButtons) {
         if (QWidget* button = Find(QLatin1String(name))) {
             button->setEnabled(enabled && m_hasKey);
@@ -667,6 +670,19 @@ void CKeySetControlUI::SetKeysPending(bool pending) {
     }
     if (QWidget* hint = Find(QStringLiteral("keyset_pending_hint"))) {
         hint->setVisible(pending && m_hasKey);
+    }
+    if (pending) {
+        ShowSentHint(false);
+    }
+}
+
+void CKeySetControlUI::ShowKeysOnMouse() {
+    ShowSentHint(!m_keysPending && m_hasKey);
+}
+
+void CKeySetControlUI::ShowSentHint(bool shown) {
+    if (QWidget* sent = Find(QStringLiteral("keyset_sent_hint"))) {
+        sent->setVisible(shown);
     }
 }
 

@@ -78,6 +78,9 @@ public:
     // Whether the page holds keys the device has not got: a hint says so, and the send button
     // ("key_butt_prosave") stays enabled while it does.
     void SetKeysPending(bool pending);
+    // A send reached the mouse: "On the mouse" shows until the next change (a choice in the
+    // editor, or keys pending again).
+    void ShowKeysOnMouse();
     void ShowPage(int page);
     // The page of the selected "keyset_function_combo" item; kNoPage with none.
     int SelectedPage() const;
@@ -99,6 +102,7 @@ public:
     Follow ApplyNotification(const ui::TNotifyUI& msg);
 
 private:
+    void ShowSentHint(bool shown);
     QWidget* Find(const QString& name) const;
     QComboBox* Combo(const char* name) const;
     QLineEdit* Edit(const char* name) const;

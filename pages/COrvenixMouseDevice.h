@@ -27,6 +27,7 @@
 #include "core/protocol/codecs/SettingsBlock.h"
 #include "core/session/MouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "platform/input/DesktopMouseSettings.h"
 
 namespace q840::profile {
 class CMouseProfiledata;
@@ -66,6 +67,12 @@ public:
     // The layout tag is "OrvenixMouseDevice"; the class keeps the base's class name.
     int GetDeviceKind() const override { return kDeviceKind; }
     bool ApplySettingsControl(ui::TNotifyUI& msg) override;
+    // The key editor shows the selected key's pair as the profile has it now (after a profile
+    // switch, a reset, a renumbering or a change through the control interface); an unchanged
+    // pair leaves the editor as it is.
+    void ShowSelectedKeyAgain();
+    // The desktop the System tab changes, null where none (for the window and tests).
+    input::IDesktopMouseSettings* DesktopSettings() const { return m_desktop.get(); }
 
     // --- operations of the page base ----------------------------------------------------------
     void BuildLayout() override;
@@ -224,6 +231,13 @@ private:
     // the layout's own texts back into the fields.
     void ShowDpiStages();
     void ShowSystemControls();
+    // The System tab says which desktop it changes; the controls that desktop lacks (all of
+    // them where there is none) are disabled, and the button to the desktop's own settings shows
+    // only where it has them.
+    void ShowDesktopSettings();
+    // Gives the desktop the values the tab's controls show, of the settings in `which`
+    // (DesktopMouseBits).
+    void ApplyToDesktop(unsigned which);
     // Puts a value into a system slider and its value label.
     void ShowSystemSlider(const QString& name, int value);
     void ApplySliderRanges();
@@ -233,9 +247,6 @@ private:
     std::vector<profile::DpiStage> Stages() const;
     void PaintSecondRow();
     void SeedLedPattern();
-    // The key editor shows the selected key's pair as the profile has it now (after a profile
-    // switch, a reset or a renumbering); an unchanged pair leaves the editor as it is.
-    void ShowSelectedKeyAgain();
     // Reads the macro names of the macro list file into m_macroNames.
     void ReadMacroNames();
     // The name of the current lighting effect, for the logo's tool tip; empty when the effect is
@@ -243,6 +254,11 @@ private:
     QString CurrentEffectName();
 
     std::unique_ptr<session::MouseDevice> m_model;
+    // The desktop whose mouse settings the System tab changes; null where none can be changed
+    // (m_desktopWhy says why).
+    std::unique_ptr<input::IDesktopMouseSettings> m_desktop;
+    QString m_desktopWhy;
+    QString m_desktopError;  // the last change the desktop refused, until one goes through
     session::CommitResult m_lastCommit;
 
     profile::LightSetting m_stagedLight;

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "editors/CLightControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/LedButtonPaint.h"
+#include "platform/input/DesktopMouseSettings.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
@@ -161,6 +163,19 @@ void COrvenixMouseDevice::BuildPage() {
     // layout's numbers among them: they show the profile's stages again at once.
     connect(&ui::CResourceManager::GetInstance(), &ui::CResourceManager::languageChanged, this,
             &COrvenixMouseDevice::ShowDpiStages, Qt::UniqueConnection);
+    // The System tab changes the desktop found when the page was first built; offscreen (tests,
+    // screenshots) none, unless the environment names one.
+    if (m_desktop == nullptr && m_desktopWhy.isEmpty()) {
+        const QString platform = QGuiApplication::platformName();
+        const bool windowSystem =
+            platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+        std::string why;
+        m_desktop = input::ChooseDesktopMouseSettings(windowSystem, &why);
+        m_desktopWhy = QString::fromStdString(why);
+    }
+    connect(&ui::CResourceManager::GetInstance(), &ui::CResourceManager::languageChanged, this,
+            &COrvenixMouseDevice::ShowDesktopSettings, Qt::UniqueConnection);
+    ShowDesktopSettings();
     // The page opens on the key assignment tab, with the profile the bar names.
     // The profile list is the model's: the bar shows and changes it.
     if (controls::CDeviceProfileUI* bar = GetProfileBar()) {
@@ -170,7 +185,7 @@ void COrvenixMouseDevice::BuildPage() {
     if (controls::CDeviceProfileUI* bar = GetProfileBar(); bar && bar->List().MadeFirstProfile()) {
         // Made before the mouse was read: a mouse set up elsewhere gives it its own settings.
         session::MouseDevice::AwaitFirstContact(DeviceFolder().toStdString(),
-                                                 bar->List().CurrentId());
+                                                bar->List().CurrentId());
     }
     InitLightPreview();
     BindLightEditor();
@@ -393,6 +408,108 @@ void COrvenixMouseDevice::ShowSystemControls() {
     }
 }
 
+namespace {
+
+// The System tab's controls and the desktop setting each one changes.
+struct DesktopControl {
+    session::MouseSetting setting;
+    unsigned bit;
+};
+constexpr DesktopControl kDesktopControls[] = {
+    {session::MouseSetting::PointerSpeed, input::kDesktopPointerSpeed},
+    {session::MouseSetting::PointerPrecision, input::kDesktopPointerPrecision},
+    {session::MouseSetting::ScrollSpeed, input::kDesktopScrollLines},
+    {session::MouseSetting::ScrollPage, input::kDesktopScrollPage},
+    {session::MouseSetting::DoubleClickTime, input::kDesktopDoubleClick},
+};
+
+unsigned DesktopBitOf(session::MouseSetting setting) {
+    for (const DesktopControl& control : kDesktopControls) {
+        if (control.setting == setting) {
+            return control.bit;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void COrvenixMouseDevice::ShowDesktopSettings() {
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    const unsigned supported = m_desktop != nullptr ? m_desktop->Supported() : 0;
+    const QString desktop =
+        m_desktop != nullptr ? QString::fromStdString(m_desktop->Name()) : QString();
+    for (const DesktopControl& control : kDesktopControls) {
+        QWidget* widget =
+            Control(QLatin1String(session::MouseSettingRowOf(control.setting).control));
+        if (widget == nullptr) {
+            continue;
+        }
+        const bool here = (supported & control.bit) != 0;
+        // The whole row: its name and value read as off too.
+        QWidget* row = widget->parentWidget() != nullptr ? widget->parentWidget() : widget;
+        row->setEnabled(here);
+        widget->setEnabled(here);
+        if (here) {
+            continue;
+        }
+        // The layout's own tip comes back with the next language switch; the desktop stays.
+        const QString why =
+            m_desktop != nullptr
+                ? texts.GetText(QStringLiteral("mouse_system_not_here")).arg(desktop)
+                : m_desktopWhy;
+        widget->setToolTip(why);
+        row->setToolTip(why);
+    }
+    if (auto* hint = qobject_cast<QLabel*>(Control(QStringLiteral("mouse_system_hint")))) {
+        QString text;
+        if (m_desktop == nullptr) {
+            text = texts.GetText(QStringLiteral("mouse_system_none"));
+            hint->setToolTip(m_desktopWhy);
+        } else if (!m_desktopError.isEmpty()) {
+            text = texts.GetText(QStringLiteral("mouse_system_refused")).arg(desktop);
+            hint->setToolTip(m_desktopError);
+        } else {
+            text = texts.GetText(QStringLiteral("mouse_system_desktop")).arg(desktop);
+            hint->setToolTip(QString());
+        }
+        hint->setText(text);
+    }
+    if (QWidget* panel = Control(QStringLiteral("windowdeviceset_1"))) {
+        panel->setVisible(!input::DesktopSettingsProgram(false).empty());
+    }
+}
+
+void COrvenixMouseDevice::ApplyToDesktop(unsigned which) {
+    if (m_desktop == nullptr || (which & m_desktop->Supported()) == 0) {
+        return;
+    }
+    // What the controls show: always in their ranges, whatever an old profile file holds.
+    input::DesktopMouseValues values;
+    auto slider = [this](session::MouseSetting setting, int fallback) {
+        auto* control = qobject_cast<QSlider*>(
+            Control(QLatin1String(session::MouseSettingRowOf(setting).control)));
+        return control != nullptr ? control->value() : fallback;
+    };
+    auto check = [this](session::MouseSetting setting, bool fallback) {
+        auto* control = qobject_cast<QAbstractButton*>(
+            Control(QLatin1String(session::MouseSettingRowOf(setting).control)));
+        return control != nullptr ? control->isChecked() : fallback;
+    };
+    values.pointerSpeed = slider(session::MouseSetting::PointerSpeed, values.pointerSpeed);
+    values.pointerPrecision = check(session::MouseSetting::PointerPrecision, true);
+    values.scrollLines = slider(session::MouseSetting::ScrollSpeed, values.scrollLines);
+    values.scrollPage = check(session::MouseSetting::ScrollPage, false);
+    values.doubleClickMs = slider(session::MouseSetting::DoubleClickTime, values.doubleClickMs);
+    std::string why;
+    const bool applied = m_desktop->Apply(values, which & m_desktop->Supported(), &why);
+    m_desktopError = applied ? QString() : QString::fromStdString(why);
+    if (!applied) {
+        DebugLine("桌面鼠标设置失败：%s", why.c_str());
+    }
+    ShowDesktopSettings();
+}
+
 void COrvenixMouseDevice::RefreshControls() {
     InitLightPreview();
     if (editors::CLightControlUI* editor = GetLightEditor()) {
@@ -518,7 +635,11 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
                 return storeSystem(row.field, n);
             }
             if (row.form == session::ControlForm::Check && name == QLatin1String(row.control)) {
-                return storeSystem(row.field, checked ? 1 : 0);
+                const bool changed = storeSystem(row.field, checked ? 1 : 0);
+                if (changed) {
+                    ApplyToDesktop(DesktopBitOf(row.setting));
+                }
+                return changed;
             }
         }
         return false;
@@ -547,6 +668,9 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
             if (row.form == session::ControlForm::Slider && name == QLatin1String(row.control)) {
                 const bool changed = storeSystem(row.field, sliderValue);
                 ShowSystemSlider(name, sliderValue);
+                if (changed) {
+                    ApplyToDesktop(DesktopBitOf(row.setting));
+                }
                 return changed;
             }
         }
@@ -623,6 +747,9 @@ bool COrvenixMouseDevice::ApplySettingsControl(ui::TNotifyUI& msg) {
         const bool changed = std::memcmp(&next, &sys, sizeof(sys)) != 0;
         data->WriteSystemSettings(next);
         ShowSystemControls();
+        if (changed) {
+            ApplyToDesktop(~0u);
+        }
         return changed;
     }
     return false;

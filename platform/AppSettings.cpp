@@ -66,4 +66,30 @@ bool AppSettings::WriteLanguage(uint32_t languageId) {
     return settings.status() == QSettings::NoError;
 }
 
+namespace {
+
+// Beside settings.conf, which the language choice writes anew whole.
+QString FoldersFile() {
+    return QFileInfo(AppSettings::ConfigFile()).absolutePath() + "/folders.conf";
+}
+
+}  // namespace
+
+QString AppSettings::ReadLastFolder(const QString& kind) {
+    QFile check;
+    if (QFileInfo::exists(FoldersFile()) && !OpenRegularFile(check, FoldersFile())) {
+        return QString();
+    }
+    check.close();
+    QSettings settings(FoldersFile(), QSettings::IniFormat);
+    const QString folder = settings.value("LastFolder/" + kind).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void AppSettings::WriteLastFolder(const QString& kind, const QString& folder) {
+    QSettings settings(FoldersFile(), QSettings::IniFormat);
+    settings.setValue("LastFolder/" + kind, folder);
+    settings.sync();
+}
+
 }  // namespace q840

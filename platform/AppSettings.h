@@ -19,6 +19,11 @@ public:
 
     static std::optional<uint32_t> ReadLanguage();
     static bool WriteLanguage(uint32_t languageId);
+
+    // The folder a file dialog of this kind ("profile", "macro", "shoot", "skin") was last left
+    // in; empty when none was kept or it is gone.
+    static QString ReadLastFolder(const QString& kind);
+    static void WriteLastFolder(const QString& kind, const QString& folder);
 };
 
 }  // namespace q840

@@ -10,7 +10,7 @@ PACKAGES=(
   dbus dbus-bin libglib2.0-bin systemd xvfb xauth
   fonts-noto-core fonts-noto-cjk
   libx11-dev libxext-dev libxtst-dev
-  libdbus-1-dev
+  libdbus-1-dev libglib2.0-dev
   libasound2-dev
   desktop-file-utils appstream
 )

@@ -92,6 +92,12 @@ fresh page-zh-light; shot mouse-page-zh-lighting.png --simulate --tab lighting -
 fresh picker-en; shot colour-picker-en.png --simulate --tab lighting --lang en --picker
 fresh picker-zh; shot colour-picker-zh.png --simulate --tab lighting --lang cn --picker
 fresh page-zh-power; shot mouse-page-zh-power.png --simulate --tab power --lang cn
+# The System tab as it is on GNOME (its keys on GSettings' memory backend: nothing of the machine
+# that takes the pictures changes), and where no desktop's settings can be changed.
+desktop() { Q840_DESKTOP_MOUSE=gnome GSETTINGS_BACKEND=memory shot "$@"; }
+fresh system-en; desktop mouse-page-en-system.png --simulate --tab system --lang en
+fresh system-zh; desktop mouse-page-zh-system.png --simulate --tab system --lang cn
+fresh system-none; shot mouse-page-en-system-none.png --simulate --tab system --lang en
 fresh settings-en; shot settings-en.png --simulate --lang en --settings
 fresh settings-zh; shot settings-zh.png --simulate --lang cn --settings
 fresh skin-en; shot skin-en.png --simulate --lang en --skin
@@ -103,9 +109,9 @@ fresh shoot-en; shot mouse-page-en-shoot.png --simulate --tab shoot --lang en
 fresh shoot-zh; shot mouse-page-zh-shoot.png --simulate --tab shoot --lang cn
 for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh
-  with_profiles "bar-$lang"; shot "profile-bar-$suffix.png" --simulate --tab system --lang "$lang"
+  with_profiles "bar-$lang"; desktop "profile-bar-$suffix.png" --simulate --tab system --lang "$lang"
   with_profiles "menu-$lang"
-  shot "profile-menu-$suffix.png" --simulate --tab system --lang "$lang" --profile-menu
+  desktop "profile-menu-$suffix.png" --simulate --tab system --lang "$lang" --profile-menu
 done
 
 # On an X display: the window with its tray icon, and at scale 144 (a screen wider than 1500 and

@@ -1,10 +1,11 @@
 #include "windows/CSkinFrame.h"
 
-#include <QFileDialog>
 #include <QStackedWidget>
+#include "platform/ui/FileDialogs.h"
 
 #include "core/base/DebugLine.h"
 #include "platform/ui/CDialogBuilder.h"
+#include "platform/ui/FileDialogs.h"
 #include "windows/CMsgWnd.h"
 #include "windows/SkinChoice.h"
 #include "windows/WindowSupport.h"
@@ -74,10 +75,11 @@ void CSkinFrame::Choose(const windows::SkinChangedParam& choice, bool keep, bool
 void CSkinFrame::ChooseCustom() {
     // The dialog would take the pop-up's focus away (and so close it) while it is open.
     hide();
-    const QString chosen = Chooser()
-                               ? Chooser()()
-                               : QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                                              QStringLiteral("(*.png);;(*.*)"));
+    const QString chosen =
+        Chooser()
+            ? Chooser()()
+            : ui::ChooseFile(nullptr,
+                             {false, QStringLiteral("skin"), QStringLiteral("(*.png);;(*.*)"), {}});
     if (chosen.isEmpty()) {
         Close();  // cancelled: nothing changes
         return;

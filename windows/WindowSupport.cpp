@@ -22,18 +22,9 @@ QString ReadSkinFile(const QString& name) {
 }  // namespace
 
 bool IsSupportedScale(int dpi) {
-    switch (dpi) {
-        case 48:
-        case 72:
-        case 96:
-        case 120:
-        case 144:
-        case 168:
-        case 192:
-            return true;
-        default:
-            return false;
-    }
+    // Eighths of 96 from half to double size: the main window takes the finer steps between
+    // the quarters to honour a user's own scale as far as the screen allows.
+    return dpi >= 48 && dpi <= 192 && dpi % kScaleStep == 0;
 }
 
 void SetScaleOfAllWindows(int dpi) {

@@ -24,7 +24,8 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 // Sent by the main window after a language switch: the window re-reads its texts and relayouts.
 constexpr UINT kMsgLanguageChanged = 3089;
 
-// The logical DPI values a window may be set to (96 = 100 %).
+// The logical DPI values a window may be set to (96 = 100 %): 48 to 192 in steps of 12.
+constexpr int kScaleStep = 12;
 bool IsSupportedScale(int dpi);
 
 // Windows of ours that keep scale-dependent state of their own beyond the paint manager

@@ -149,6 +149,79 @@ TEST_F(KeyCommandsTest, AShortcutForAClickedKeyReachesTheMouseAndTheProfileFile)
     EXPECT_TRUE(marked->IsKeySet());
 }
 
+// The two buttons say where a change goes (the profile here, or the mouse), and the tab says
+// when the buttons reached the mouse: "On the mouse" after a send that got there, gone with the
+// next change, never after a send that was cut.
+TEST_F(KeyCommandsTest, KeepAndSendSayWhereAChangeGoesAndASendThatArrivedIsShown) {
+    auto text = [&](const char* name) {
+        return qobject_cast<QAbstractButton*>(Control(name))->text();
+    };
+    EXPECT_EQ(text("key_butt_keysave"), Text("keyset_btn_apply"));
+    EXPECT_TRUE(text("key_butt_keysave").contains("profile"))
+        << text("key_butt_keysave").toStdString();
+    EXPECT_TRUE(text("key_butt_prosave").contains("mouse"))
+        << text("key_butt_prosave").toStdString();
+    // The profile bar's and the profile menu's factory reset read as the one thing they are.
+    auto* bar = Page()->GetProfileBar();
+    auto* restore = bar->findChild<QAbstractButton*>("default_btn");
+    auto* reset = bar->findChild<QAbstractButton*>("device_reset_btn");
+    if (restore == nullptr) {
+        restore = m_wnd->PaintManager().FindControl<QAbstractButton>("default_btn");
+    }
+    ASSERT_NE(restore, nullptr);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(restore->text(), reset->text());
+    EXPECT_TRUE(restore->toolTip().contains("send them to the mouse"));
+    EXPECT_TRUE(reset->toolTip().contains("send them to the mouse"));
+
+    QWidget* pending = Control("keyset_pending_hint");
+    QWidget* sent = Control("keyset_sent_hint");
+    ClickKey(3);
+    PickFunction(keys::kPageShortcut);
+    Pick("keyset_combokey_combo", 4);
+    EXPECT_TRUE(pending->isVisibleTo(Editor()));
+    EXPECT_FALSE(sent->isVisibleTo(Editor()));
+    Click("key_butt_prosave");
+    EXPECT_FALSE(pending->isVisibleTo(Editor()));
+    EXPECT_TRUE(sent->isVisibleTo(Editor()));
+    EXPECT_EQ(qobject_cast<QLabel*>(sent)->text(), Text("keyset_sent_hint"));
+
+    // The next change: not on the mouse any more.
+    Pick("keyset_combokey_combo", 5);
+    EXPECT_FALSE(sent->isVisibleTo(Editor()));
+    EXPECT_TRUE(pending->isVisibleTo(Editor()));
+
+    // A send the unplug cuts leaves the changes waiting, and says nothing of the mouse.
+    m_bus->Find("cable")->UnplugOnCommand(2);
+    Click("key_butt_prosave");
+    EXPECT_TRUE(pending->isVisibleTo(Editor()));
+    EXPECT_FALSE(sent->isVisibleTo(Editor()));
+}
+
+// A button changed through the control interface (q840ctl while the program runs) shows at once
+// in a Buttons tab open on it, the Key, swing and fire key pages included.
+TEST_F(KeyCommandsTest, AButtonChangedFromOutsideShowsInTheEditorOpenOnIt) {
+    ClickKey(3);
+    ASSERT_EQ(Editor()->ShownPage(), keys::kPageDefault);
+    const struct {
+        QStringList words;
+        int page;
+    } changes[] = {
+        {{"4", "play/pause"}, keys::kPageMedia},
+        {{"4", "key", "f5", "shift"}, keys::kPageKeyboard},
+        {{"4", "swing", "down", "3"}, keys::kPageSwingVertical},
+        {{"4", "fire", "20", "3"}, keys::kPageFire},
+    };
+    for (const auto& change : changes) {
+        const auto answer = m_wnd->Control().SetButton(change.words);
+        ASSERT_TRUE(answer.error.isEmpty()) << answer.text.toStdString();
+        EXPECT_EQ(Editor()->ShownPage(), change.page) << change.words.join(' ').toStdString();
+        EXPECT_EQ(Editor()->GetKeyAssignment().current.Code(), ProfileCode(3));
+    }
+    EXPECT_EQ(EditText("keyset_mousefire_interval_edit"), "20");
+    EXPECT_FALSE(Control("keyset_pending_hint")->isVisibleTo(Editor()));
+}
+
 TEST_F(KeyCommandsTest, AMacroBoundToAKeyIsSentAndTheKeyNamesItsPlaceInTheArea) {
     // Two macros; only the second gets steps and a key.
     auto* macros = Page()->GetMacroEditor();

@@ -122,6 +122,30 @@ TEST(WindowScale, MonitorRuleAndSupportedValues) {
     EXPECT_FALSE(IsSupportedScale(100));
 }
 
+// The user's scale on top of the program's: larger than without it, up to what fits the screen
+// (logical sizes; the toolkit multiplies them by the ratio), never smaller than before.
+TEST(WindowScale, TheUsersScaleIsHonouredAsFarAsTheScreenAllows) {
+    struct Case {
+        QSize logical;
+        double ratio;
+        int scale;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, 1.0, 144},  // as without a ratio
+        {{1280, 720}, 1.5, 108},   // 1080p at 1.5: 1687 x 1080 device pixels, not 1500 x 960
+        {{1536, 864}, 1.25, 120},  // 1080p at 1.25: 1562 x 1000
+        {{1920, 1080}, 2.0, 144},  // 4K at the desktop's 2: 3000 x 1920, as before
+        {{960, 540}, 2.0, 96},     // too small already at the program's own: as before
+        {{1366, 768}, 1.0, 96},
+    };
+    for (const Case& c : cases) {
+        const int scale = ChooseWindowScale(c.logical, c.ratio);
+        EXPECT_EQ(scale, c.scale) << c.logical.width() << "x" << c.logical.height() << " at "
+                                  << c.ratio;
+        EXPECT_TRUE(IsSupportedScale(scale));
+    }
+}
+
 namespace {
 std::vector<std::string>* g_lines = nullptr;
 void Capture(const std::string& line) {

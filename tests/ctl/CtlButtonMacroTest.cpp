@@ -93,6 +93,52 @@ TEST_F(CtlButtonTest, FunctionsByTheirNamesArriveInTheKeyTableAndTheProfile) {
     }
 }
 
+// The Buttons tab's Key, swing and fire key pages by words: the code the tab would build arrives
+// on the mouse and in the profile, and the output names it.
+TEST_F(CtlButtonTest, KeysSwingsAndTheFireKeyArriveAsTheTabBuildsThem) {
+    auto bus = Plug(true);
+    const auto slots = Slots(*bus);
+    const struct {
+        std::vector<std::string> args;
+        uint32_t code;
+        const char* says;
+    } cases[] = {
+        {{"button", "4", "key", "F5"}, 0x20003E, "button 4 (Forward): key F5\n"},
+        {{"button", "4", "key", "c", "ctrl"}, 0x200106, "Ctrl+key C\n"},
+        {{"button", "4", "key", "page", "up", "shift"}, 0x20024B, "Shift+key Page Up\n"},
+        {{"button", "4", "swing", "right", "3", "2", "1"},
+         0x112183,
+         "sideways swing right, 3 steps (delay 2, speed 1)\n"},
+        {{"button", "4", "swing", "down", "3"}, 0x1200FD, "wheel swing down, 3 steps"},
+        {{"button", "4", "swing", "up", "5"}, 0x120005, "wheel swing up, 5 steps"},
+        {{"button", "4", "fire", "20", "3"}, 0x141403, "fire key, interval 20, count 3\n"},
+    };
+    for (const auto& c : cases) {
+        const CtlRun r = Ctl(c.args);
+        ASSERT_EQ(kExitOk, r.code) << r.err;
+        EXPECT_TRUE(Contains(r.out, c.says)) << r.out;
+        EXPECT_EQ(KeyAssignment::FromCode(c.code), MouseKey(*bus, slots[3])) << r.out;
+        EXPECT_EQ(c.code, ProfileKey(3)) << r.out;
+    }
+    const std::string profileBytes = Bytes(ProfilePath());
+    for (const std::vector<std::string>& refused :
+         std::vector<std::vector<std::string>>{{"button", "4", "key"},
+                                               {"button", "4", "key", "nosuch"},
+                                               {"button", "4", "key", "ctrl"},
+                                               {"button", "4", "swing", "sideways", "3"},
+                                               {"button", "4", "swing", "left"},
+                                               {"button", "4", "swing", "left", "0"},
+                                               {"button", "4", "swing", "left", "3", "16"},
+                                               {"button", "4", "swing", "up", "3", "1", "2", "3"},
+                                               {"button", "4", "fire", "10"},
+                                               {"button", "4", "fire", "10", "256"}}) {
+        const CtlRun r = Ctl(refused);
+        EXPECT_EQ(kExitUsage, r.code) << r.out;
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_EQ(profileBytes, Bytes(ProfilePath()));
+}
+
 TEST_F(CtlButtonTest, NamesThatAreNoneAndAButtonTheMouseLacksChangeNothing) {
     auto bus = Plug(true);
     // Button 11 (the fire key) has no slot on this mouse: its identification is not in the table.
