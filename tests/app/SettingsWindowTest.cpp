@@ -5,15 +5,16 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
-#include <QListWidget>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <set>
 
 #include "app/AppEntry.h"
@@ -98,18 +99,23 @@ protected:
 
 TEST_F(SettingsWindowTest, BesideTheWindowFromItsButtonCentredFromTheMenuWithTheVersions) {
     Start();
-    WithSettings([&] { Click(m_wnd->FindControl("setbtn")); },
-                 [&](CSetWnd& settings) {
-                     const QRect main = m_wnd->geometry();
-                     EXPECT_EQ(settings.pos(),
-                               QPoint(main.right() + 1 - settings.width() - 30, main.top() + 60));
-                     // The mouse (its device's version) and the program (its table text).
-                     ASSERT_EQ(settings.RowCount(), 2);
-                     EXPECT_EQ(settings.Row(0)->GetName(), "MS");
-                     EXPECT_EQ(settings.Row(0)->GetOldVersion(), "V0100");
-                     EXPECT_EQ(settings.Row(1)->GetName(), "AP");
-                     EXPECT_EQ(settings.Row(1)->GetOldVersion(), "V0100");
-                 });
+    WithSettings(
+        [&] { Click(m_wnd->FindControl("setbtn")); },
+        [&](CSetWnd& settings) {
+            const QRect main = m_wnd->geometry();
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            // Beside the window's top right, moved up where it would leave the screen.
+            EXPECT_EQ(settings.pos(),
+                      QPoint(main.right() + 1 - settings.width() - 30,
+                             std::min(main.top() + 60, screen.bottom() + 1 - settings.height())));
+            EXPECT_LE(settings.geometry().bottom(), screen.bottom());
+            // The mouse (its device's version) and the program (its table text).
+            ASSERT_EQ(settings.RowCount(), 2);
+            EXPECT_EQ(settings.Row(0)->GetName(), "MS");
+            EXPECT_EQ(settings.Row(0)->GetOldVersion(), "V0100");
+            EXPECT_EQ(settings.Row(1)->GetName(), "AP");
+            EXPECT_EQ(settings.Row(1)->GetOldVersion(), "V0100");
+        });
     WithSettings(
         [&] {
             SendMessageW(m_wnd->GetHWND(), kMsgMenuCommand,
@@ -157,35 +163,36 @@ TEST_F(SettingsWindowTest, TheLanguageChosenThereIsAppliedAndStoredAndTheSameOne
 TEST_F(SettingsWindowTest, ProfilesByApplicationAreAddedPickedOrTypedAndRemovedThere) {
     Start();
     // No source of the application in front in this test: the part says so.
-    m_wnd->Following().UseSource(nullptr, {rules::SourceKind::None, rules::SourceNote::XWaylandOnlyGnome, {}});
-    WithSettings([&] { SendMessageW(m_wnd->GetHWND(), kMsgOpenSettings, 0, 0); },
-                 [&](CSetWnd& settings) {
-                     auto* source = qobject_cast<QLabel*>(settings.FindControl("follow_source_text"));
-                     auto* list = qobject_cast<QListWidget*>(settings.FindControl("follow_rule_list"));
-                     auto* apps = qobject_cast<QComboBox*>(settings.FindControl("follow_app_combo"));
-                     auto* profiles =
-                         qobject_cast<QComboBox*>(settings.FindControl("follow_profile_combo"));
-                     ASSERT_TRUE(source && list && apps && profiles);
-                     EXPECT_TRUE(source->text().contains("GNOME")) << source->text().toStdString();
-                     // Empty: it says what to do.
-                     ASSERT_EQ(list->count(), 1);
-                     EXPECT_EQ(list->item(0)->flags(), Qt::NoItemFlags);
-                     EXPECT_EQ(profiles->count(), 1);
-                     // A typed identifier, then "any other application" picked.
-                     apps->setEditText("steam_app_730");
-                     profiles->setCurrentIndex(0);
-                     Click(settings.FindControl("follow_add_btn"));
-                     apps->setCurrentIndex(0);
-                     Click(settings.FindControl("follow_add_btn"));
-                     ASSERT_EQ(list->count(), 2);
-                     EXPECT_TRUE(list->item(0)->text().startsWith("steam_app_730"));
-                     EXPECT_TRUE(list->item(1)->text().startsWith("Any other application"));
-                     // Removed by its row.
-                     list->setCurrentRow(0);
-                     Click(settings.FindControl("follow_remove_btn"));
-                     ASSERT_EQ(list->count(), 1);
-                     EXPECT_TRUE(list->item(0)->text().startsWith("Any other application"));
-                 });
+    m_wnd->Following().UseSource(
+        nullptr, {rules::SourceKind::None, rules::SourceNote::XWaylandOnlyGnome, {}});
+    WithSettings(
+        [&] { SendMessageW(m_wnd->GetHWND(), kMsgOpenSettings, 0, 0); },
+        [&](CSetWnd& settings) {
+            auto* source = qobject_cast<QLabel*>(settings.FindControl("follow_source_text"));
+            auto* list = qobject_cast<QListWidget*>(settings.FindControl("follow_rule_list"));
+            auto* apps = qobject_cast<QComboBox*>(settings.FindControl("follow_app_combo"));
+            auto* profiles = qobject_cast<QComboBox*>(settings.FindControl("follow_profile_combo"));
+            ASSERT_TRUE(source && list && apps && profiles);
+            EXPECT_TRUE(source->text().contains("GNOME")) << source->text().toStdString();
+            // Empty: it says what to do.
+            ASSERT_EQ(list->count(), 1);
+            EXPECT_EQ(list->item(0)->flags(), Qt::NoItemFlags);
+            EXPECT_EQ(profiles->count(), 1);
+            // A typed identifier, then "any other application" picked.
+            apps->setEditText("steam_app_730");
+            profiles->setCurrentIndex(0);
+            Click(settings.FindControl("follow_add_btn"));
+            apps->setCurrentIndex(0);
+            Click(settings.FindControl("follow_add_btn"));
+            ASSERT_EQ(list->count(), 2);
+            EXPECT_TRUE(list->item(0)->text().startsWith("steam_app_730"));
+            EXPECT_TRUE(list->item(1)->text().startsWith("Any other application"));
+            // Removed by its row.
+            list->setCurrentRow(0);
+            Click(settings.FindControl("follow_remove_btn"));
+            ASSERT_EQ(list->count(), 1);
+            EXPECT_TRUE(list->item(0)->text().startsWith("Any other application"));
+        });
     rules::ProfileRules* rules = m_wnd->Following().RulesOf(*m_wnd->CurrentPage());
     ASSERT_NE(rules, nullptr);
     ASSERT_EQ(rules->AllRules().size(), 1u);
