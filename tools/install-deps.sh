@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk
   libx11-dev libxext-dev libxtst-dev
   libdbus-1-dev
-  libpulse-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   desktop-file-utils appstream
 )
 
