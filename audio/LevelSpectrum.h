@@ -1,7 +1,7 @@
 #pragma once
 
 // Turns the desktop's sound into level frames: the channels of each sample are averaged to one,
-// and every hop (a hundredth of a second) the last 1024 samples, weighted by a Hann window, go
+// and every hop (a fiftieth of a second) the last 1024 samples, weighted by a Hann window, go
 // through a Fourier transform whose first 500 magnitudes make one frame.
 //
 // Scale: a full-scale sine (peak 1.0) whose frequency sits on a bin's centre gives kFullScale in
@@ -20,7 +20,10 @@ namespace q840::recorder {
 inline constexpr int kFftSize = 1024;
 inline constexpr int kFrameValues = 500;
 inline constexpr int32_t kFullScale = 10000;
-inline constexpr int kFramesPerSecond = 100;
+// Fifty frames a second: the band output (every third frame) then changes 16 times a second, a
+// tone shows within about 60 ms, and the program takes a frame every 20 ms (at 100 a second the
+// bus alone cost the program more than the lighting is worth).
+inline constexpr int kFramesPerSecond = 50;
 
 using LevelFrame = std::array<int32_t, kFrameValues>;
 
@@ -41,7 +44,7 @@ private:
 // Collects interleaved float samples of any channel count and hands out a frame each hop.
 class FrameAssembler {
 public:
-    // `rate` in Hz (the hop is rate / 100 samples), `channels` 1 to 32.
+    // `rate` in Hz (the hop is rate / 50 samples), `channels` 1 to 32.
     FrameAssembler(unsigned rate, unsigned channels);
     // Takes `bytes` bytes of interleaved float samples (a trailing partial sample is kept for the
     // next call). Runs `frame` for every frame completed.

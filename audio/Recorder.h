@@ -2,7 +2,7 @@
 
 // The audio recorder: records what the desktop plays (the default output's monitor, through the
 // PulseAudio API, which PipeWire's pulse server offers too) while the program asks for it, and
-// sends the program a level frame a hundred times a second.
+// sends the program a level frame fifty times a second.
 
 #include <pulse/pulseaudio.h>
 

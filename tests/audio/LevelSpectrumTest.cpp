@@ -42,12 +42,12 @@ TEST(LevelSpectrum, FullScaleSineOnABinGivesTheFullScaleValueThere) {
     EXPECT_NEAR(spectrum.Transform(half.data())[bin], kFullScale / 2, kFullScale / 100);
 }
 
-TEST(FrameAssembler, OneFrameEachHundredthOfASecondFromTheChannelsAveraged) {
+TEST(FrameAssembler, OneFrameEachFiftiethOfASecondFromTheChannelsAveraged) {
     const unsigned rate = 48000;
     FrameAssembler frames(rate, 2);
-    EXPECT_EQ(frames.Hop(), 480u);
+    EXPECT_EQ(frames.Hop(), 960u);
     // Left full, right silent: the mono average is half.
-    const std::vector<float> stereo = Sine(22 * 48000.0 / kFftSize, 1.0, rate, 4800, {1, 0});
+    const std::vector<float> stereo = Sine(22 * 48000.0 / kFftSize, 1.0, rate, 9600, {1, 0});
     std::vector<LevelFrame> got;
     // Fed in odd pieces that split samples between calls.
     const auto* bytes = reinterpret_cast<const uint8_t*>(stereo.data());
@@ -56,11 +56,11 @@ TEST(FrameAssembler, OneFrameEachHundredthOfASecondFromTheChannelsAveraged) {
         frames.Take(bytes + at, std::min<size_t>(1001, total - at),
                     [&](const LevelFrame& f) { got.push_back(f); });
     }
-    ASSERT_EQ(got.size(), 10u);  // 4800 samples, 480 each
+    ASSERT_EQ(got.size(), 10u);  // 9600 samples, 960 each
     EXPECT_NEAR(got.back()[22], kFullScale / 2, kFullScale / 100);
     // Samples that are no numbers or beyond full scale do not spoil the frame.
     frames.Reset();
-    std::vector<float> wild(2 * 480, std::nanf(""));
+    std::vector<float> wild(2 * 960, std::nanf(""));
     wild[1] = 1e30f;
     got.clear();
     frames.Take(wild.data(), wild.size() * sizeof(float),
