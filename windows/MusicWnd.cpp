@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
@@ -16,6 +17,8 @@ namespace {
 
 const char* const kSliders[audio::kLevelCount] = {"audio_r_slider", "audio_g_slider",
                                                   "audio_b_slider"};
+// Each slider's value, shown beside it.
+const char* const kValues[audio::kLevelCount] = {"audio_r_value", "audio_g_value", "audio_b_value"};
 
 QString TabName(int preset) {
     return QStringLiteral("audio_select_tab%1").arg(preset + 1);
@@ -93,6 +96,13 @@ void MusicWnd::ShowPreset(int preset) {
             const QSignalBlocker quiet(slider);
             slider->setValue(m_styles.levels[size_t(preset)][size_t(c)]);
         }
+        ShowLevel(c);
+    }
+}
+
+void MusicWnd::ShowLevel(int channel) {
+    if (auto* label = qobject_cast<QLabel*>(FindControl(QLatin1String(kValues[channel])))) {
+        label->setText(QString::number(m_styles.levels[size_t(m_styles.style)][size_t(channel)]));
     }
 }
 
@@ -153,6 +163,7 @@ void MusicWnd::Notify(ui::TNotifyUI& msg) {
                 auto* slider = qobject_cast<QSlider*>(msg.pSender);
                 m_styles.levels[size_t(m_styles.style)][size_t(c)] =
                     std::clamp(slider ? slider->value() : int(msg.wParam), 0, audio::kMaxLevel);
+                ShowLevel(c);
             }
         }
         return;

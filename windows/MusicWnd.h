@@ -37,6 +37,7 @@ protected:
 private:
     // The preset's levels into the sliders, its tab selected.
     void ShowPreset(int preset);
+    void ShowLevel(int channel);
     void TakeName(int preset);
     void Finish(int result);
 
