@@ -10,6 +10,7 @@
 #include "core/audio/RecorderWatch.h"
 #include "core/base/DebugLine.h"
 #include "platform/Paths.h"
+#include "windows/MusicWnd.h"
 
 namespace q840 {
 
@@ -152,6 +153,12 @@ void AudioLink::OpenStyleWindow() {
     SendPreset();
     if (!audio::StoreAudioFile(WorkingFile(), m_styles)) {
         DebugLine("audio styles not stored");
+    }
+}
+
+void AudioLink::CloseStyleWindow() {
+    if (m_styleOpen) {
+        MusicWnd::CloseOpen();
     }
 }
 

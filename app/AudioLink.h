@@ -62,6 +62,8 @@ public:
     // open. On OK the presets are kept, sent to the recorder and stored.
     void OpenStyleWindow();
     bool IsStyleWindowOpen() const { return m_styleOpen; }
+    // The program is ending: an open audio style window closes without keeping its changes.
+    void CloseStyleWindow();
 
     // The music lighting was chosen: the installed recorder is started, unless one is there.
     // False when none is installed or it could not be started.

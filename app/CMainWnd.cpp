@@ -1082,6 +1082,7 @@ void CMainWnd::OpenAuxiliaryWindow(const std::function<void()>& opener, const ch
 }
 
 void CMainWnd::CloseAuxiliaryWindows() {
+    m_audio->CloseStyleWindow();
     if (m_aboutHandle != nullptr) {
         SendMessageW(m_aboutHandle, WM_CLOSE, 0, 0);
     }

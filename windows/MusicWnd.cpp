@@ -32,9 +32,18 @@ QString ToText(const std::wstring& text) {
     return QString::fromStdWString(text);
 }
 
+// The window Edit runs (one at a time).
+QPointer<MusicWnd> g_open;
+
 }  // namespace
 
 MusicWnd::MusicWnd() = default;
+
+void MusicWnd::CloseOpen() {
+    if (g_open && !g_open->IsDestroyed()) {
+        g_open->Finish(0);
+    }
+}
 
 int MusicWnd::Edit(QWidget* owner, int dpi, audio::AudioStyleSet* styles) {
     auto* wnd = new MusicWnd();
@@ -51,6 +60,7 @@ int MusicWnd::Edit(QWidget* owner, int dpi, audio::AudioStyleSet* styles) {
     wnd->SetStyles(*styles);
     wnd->CenterWindow();
     QPointer<MusicWnd> guard(wnd);
+    g_open = wnd;
     const int result = wnd->ShowModal();
     if (!guard) {
         return 0;

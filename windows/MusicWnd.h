@@ -20,6 +20,8 @@ public:
     // Runs the window modally over owner at scale `dpi`, editing a copy of *styles. Returns 1 and
     // the edited presets in *styles on OK, 0 otherwise (*styles unchanged).
     static int Edit(QWidget* owner, int dpi, audio::AudioStyleSet* styles);
+    // Closes the window Edit runs, if any, without keeping its changes (the program is ending).
+    static void CloseOpen();
 
     MusicWnd();
     void SetStyles(const audio::AudioStyleSet& styles);

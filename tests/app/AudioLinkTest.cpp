@@ -19,8 +19,8 @@
 #include "core/profile/JsonFileStore.h"
 #include "platform/Paths.h"
 #include "platform/ui/CMenuWnd.h"
-#include "tests/support/WaitFor.h"
 #include "platform/ui/CPaintManagerUI.h"
+#include "tests/support/WaitFor.h"
 #include "windows/MusicWnd.h"
 
 using namespace q840;
@@ -213,6 +213,35 @@ TEST_F(AudioLinkTest, StyleButtonOpensOneWindowWhoseOkStoresAndSendsThePreset) {
     EXPECT_TRUE(m_link.sent.empty());
     EXPECT_EQ(profile::JsonFileStore::StoredText(profile::JsonFileStore().ReadJsonFile(file)),
               before);
+}
+
+TEST_F(AudioLinkTest, StyleWindowOpenWhenTheProgramEndsClosesWithoutKeepingChanges) {
+    ui::ModalSeam::SetAnswerer(nullptr);  // a real modal run
+    const audio::AudioStyleSet before = m_wnd->Audio().Styles();
+    bool sawIt = false;
+    bool closedAtOnce = false;
+    QTimer::singleShot(0, [&] {
+        MusicWnd* music = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<MusicWnd*>(w); m != nullptr && m->isVisible()) {
+                music = m;
+            }
+        }
+        sawIt = music != nullptr;
+        if (music != nullptr) {
+            auto* red = qobject_cast<QSlider*>(music->FindControl("audio_r_slider"));
+            red->setValue(0);
+            music->PaintManager().SendNotify(red, ui::notify::kValueChanged, 0);
+        }
+        m_wnd->CloseAuxiliaryWindows();  // as the tray menu's exit does
+        closedAtOnce = music != nullptr && music->IsDestroyed();
+    });
+    QTimer::singleShot(5000, [] { MusicWnd::CloseOpen(); });  // a fault fails, not hangs
+    Notify("music_setting_btn", ui::notify::kClick);
+    EXPECT_TRUE(sawIt);
+    EXPECT_TRUE(closedAtOnce);
+    EXPECT_FALSE(m_wnd->Audio().IsStyleWindowOpen());
+    EXPECT_EQ(m_wnd->Audio().Styles(), before);
 }
 
 TEST_F(AudioLinkTest, MusicLightingControlsStartTheInstalledRecorderOnce) {
