@@ -451,8 +451,9 @@ TEST(AudioEndToEnd, ToneReachesItsBandAndTheBandsFallToZeroAfterIt) {
         std::chrono::duration<double, std::milli>(firstReached - toneStart).count();
     std::printf(
         "[audio figures] recorder CPU %.2f %% of a core, analysis (bus and bands) %.2f %%, "
-        "tone start to band output %.0f ms, %d band outputs while it played\n",
-        recorderCpu * 100, programCpu * 100, latencyMs, withSound);
+        "tone start to band output %.0f ms, the tone's band highest in %d of %d band outputs "
+        "while it played\n",
+        recorderCpu * 100, programCpu * 100, latencyMs, toneHighest, withSound);
     EXPECT_GT(latencyMs, 0);
     EXPECT_LT(latencyMs, 500);  // the aim is under 100 ms; a loaded machine may take longer
     program.Command(kCmdStop, 0);
