@@ -46,6 +46,7 @@
 #include "windows/CAboutWnd.h"
 #include "windows/CColorSelectWnd.h"
 #include "windows/CMsgWnd.h"
+#include "windows/MusicWnd.h"
 #include "windows/CSkinFrame.h"
 
 namespace q840 {
@@ -138,6 +139,7 @@ CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceSwitching>(*this)) {
     m_trayAvailable = [] { return ui::CTrayIcon::IsSystemTrayAvailable(); };
     m_windowOpeners.settings = [this] { OpenSettings(m_settingsFromButton); };
     m_windowOpeners.skin = [this] { OpenSkinFrame(); };
+    InstallAudioLink();
     m_monitorSize = [this]() -> QSize {
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         return screen ? screen->geometry().size() : QSize(1000, 640);
@@ -202,9 +204,33 @@ void CMainWnd::OnWindowInit() {
     // Hidden until the activation message: the device scan posts it after its first pass.
     hide();
     m_threads.Start(kThreadDeviceScan, m_devices->ScanBody());
+    m_threads.Start(kThreadAudioWatcher, m_audio->WatchBody());
     m_threads.Start(kThreadLightSync, m_devices->LightSyncBody());
     m_devices->SetLightSyncWaker([this] { m_threads.Wake(kThreadLightSync); });
     SetTimer(kTimerScaleAdaptation, 100);
+    m_audio->LoadSettings();
+}
+
+void CMainWnd::InstallAudioLink() {
+    m_audio = std::make_unique<AudioLink>();
+    m_audio->SetProgramLink([this] { return m_link; });
+    // The first page of the keyboard list takes the music lighting, when it can.
+    m_audio->SetKeyboardSink([this]() -> audio::IAudioFrameSink* {
+        for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
+            if (page->GetDeviceKind() == 1) {
+                return dynamic_cast<audio::IAudioFrameSink*>(page);
+            }
+        }
+        return nullptr;
+    });
+    m_audio->SetStyleEditor(
+        [this](audio::AudioStyleSet* styles) { return MusicWnd::Edit(this, m_uiScale, styles); });
+    m_windowOpeners.audioStyle = [this] { m_audio->OpenStyleWindow(); };
+    // The music lighting's controls in use: the recorder is wanted.
+    m_router.SetHandler(RouteArea::AudioLight, [this](ui::TNotifyUI&, const IndexedName&) {
+        m_audio->EnsureRecorder();
+        return false;
+    });
 }
 
 void CMainWnd::Broadcast(UINT registeredMessage, quint64 wParam, qint64 lParam) {
@@ -465,6 +491,7 @@ void CMainWnd::ReplyToWorkTool() {
 
 void CMainWnd::OnCopyData(const COPYDATASTRUCT& data) {
     const int stored = m_workTool.Store(data);
+    m_audio->TakeCopyData(data.dwData, data.lpData, data.cbData);
     if (stored == 1) {
         DebugLine("audio levels arrived (%u bytes)", data.cbData);
     } else if (stored == 2) {
@@ -1056,6 +1083,7 @@ void CMainWnd::OpenAuxiliaryWindow(const std::function<void()>& opener, const ch
 }
 
 void CMainWnd::CloseAuxiliaryWindows() {
+    m_audio->CloseStyleWindow();
     if (m_aboutHandle != nullptr) {
         SendMessageW(m_aboutHandle, WM_CLOSE, 0, 0);
     }
@@ -1075,6 +1103,7 @@ void CMainWnd::OnDestroy() {
     OutputDebugLine("退出测试");
     hide();
     StopThreads();
+    m_audio->Shutdown();
 }
 
 void CMainWnd::StopThreads() {
@@ -1091,6 +1120,7 @@ void CMainWnd::OnTimer(UINT id) {
         case kTimerScaleAdaptation:
             AdaptScale();
             update();
+            m_audio->StartLink();
             break;
         case kTimerTrayMenu:
             ShowTrayMenu();
@@ -1465,6 +1495,8 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
         if (auto* label = m_pm.FindControl<QLabel>(channel + "_light_label")) {
             label->setText(QString("%1 %2").arg(channel).arg(static_cast<int>(msg.wParam)));
         }
+        m_audio->OnLightSlider(QStringLiteral("RGB").indexOf(channel),
+                               static_cast<int>(msg.wParam));
     } else {
         m_router.Route(msg);
     }

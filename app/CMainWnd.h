@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/AudioLink.h"
 #include "app/ControlCommands.h"
 #include "app/DeviceSwitching.h"
 #include "app/KeyCommands.h"
@@ -76,6 +77,8 @@ public:
     QSize ScreenSize() const { return m_screenSize; }
     NotifyRouter& Router() { return m_router; }
     MainThreads& Threads() { return m_threads; }
+    // The audio recorder link, the audio style presets and the band analysis.
+    AudioLink& Audio() { return *m_audio; }
     const WorkToolBuffers& WorkTool() const { return m_workTool; }
     // The monitor size the scale adaptation reads; tests replace it.
     void SetMonitorSizeSource(std::function<QSize()> source) { m_monitorSize = std::move(source); }
@@ -275,6 +278,7 @@ private:
     void SwitchProfileFromTray(const QString& id);
     void OpenAuxiliaryWindow(const std::function<void()>& opener, const char* what);
     void InstallRouteHandlers();
+    void InstallAudioLink();
     void InstallGameLightHooks();
     static bool IsLightSliderChange(const ui::TNotifyUI& msg);
     // A slider's light change: written by kTimerLightWrite a frame later, or once the mouse has
@@ -348,6 +352,7 @@ private:
     qint64 m_lightWriteMinGapMs = 40;
     LightWriteCounts m_lightWrites;
     std::unique_ptr<DeviceSwitching> m_devices;
+    std::unique_ptr<AudioLink> m_audio;
     std::set<std::string> m_deniedNodes;  // nodes already reported as out of reach
 };
 

@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxtst-dev
   libdbus-1-dev libglib2.0-dev
   libasound2-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   desktop-file-utils appstream
 )
 

@@ -50,7 +50,6 @@ std::set<std::string> MadeInCodeControls() {
         "hs_eq_btn_save",
         "hs_eq_btn_delete",
         // The audio-reactive lighting's controls: they come with the music lighting.
-        "music_setting_btn",
         "close_bkcolor_btn",
         // Routed to the page settings, but no layout has a control of that name yet, and no
         // page handles it.

@@ -33,6 +33,8 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "${size}px icon is ${w}x${h}"
 done
 [ -f "$prefix/lib/udev/rules.d/70-q840vex.rules" ] || fail "no udev rule"
+# The program finds its audio recorder beside itself.
+[ -x "$prefix/lib/q840vex/q840-audio-recorder" ] || fail "no q840-audio-recorder beside the program"
 
 for page in q840vex q840ctl; do
   man1=$share/man/man1/$page.1
