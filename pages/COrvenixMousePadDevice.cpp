@@ -1,5 +1,6 @@
 #include "pages/COrvenixMousePadDevice.h"
 
+#include <QSizePolicy>
 #include <cstring>
 #include <filesystem>
 
@@ -52,6 +53,11 @@ void COrvenixMousePadDevice::BuildLayout() {
     if (controls::CDeviceProfileUI* bar = GetProfileBar()) {
         if (QWidget* other = bar->findChild<QWidget*>(QStringLiteral("otherset_Op_tab"))) {
             other->hide();
+        }
+        // The pad's only tab keeps the width of a tab rather than half the bar.
+        if (QWidget* lighting = bar->findChild<QWidget*>(QStringLiteral("deng_Op_tab"));
+            lighting != nullptr && GetDeviceKind() == kDeviceKind) {
+            lighting->setSizePolicy(QSizePolicy::Maximum, lighting->sizePolicy().verticalPolicy());
         }
     }
     InitLightPreview();
