@@ -3,6 +3,7 @@
 // their pages, one unplugged leaves the others, and synchronised lighting reaches all three.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <algorithm>
@@ -96,6 +97,10 @@ TEST_F(ThreeDevicesTest, EachDeviceHasItsEntryAndPageAndTheArrowsMoveBetweenThem
     EXPECT_NE(headset->GetLedButton(12), nullptr);
     EXPECT_NE(pad->GetLightEditor(), nullptr);
     EXPECT_TRUE(pad->Model().HasBlock()) << "read on arrival";
+    // Each bar has its lighting tab checked: the pages' option groups are their own, so the
+    // headset's bar (built last) does not uncheck the pad's.
+    EXPECT_TRUE(pad->findChild<QAbstractButton*>("deng_Op_tab")->isChecked());
+    EXPECT_TRUE(headset->findChild<QAbstractButton*>("deng_Op_tab")->isChecked());
     // The headset shows its own tabs in the profile bar; the pad does not.
     EXPECT_FALSE(headset->findChild<QWidget*>("6533_voice_Op_tab")->isHidden());
     EXPECT_TRUE(pad->findChild<QWidget*>("6533_voice_Op_tab")->isHidden());
