@@ -36,6 +36,7 @@
 #include "core/rules/SourceChoice.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
+#include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/Paths.h"
 #include "platform/activeapp/SourceFactory.h"
@@ -104,6 +105,22 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
             }
             if (options.screenshotTab == 0) {
                 options.error = "unknown tab \"" + value + "\"; the tabs are: " + names.join(", ");
+                return options;
+            }
+            screenshotOnly = true;
+            continue;
+        }
+        if (TakeValue(arguments, i, "--device", &value, &options.error)) {
+            if (!options.error.isEmpty()) {
+                return options;
+            }
+            options.screenshotDevice = value == "mouse"     ? 2
+                                       : value == "pad"     ? 3
+                                       : value == "headset" ? 7
+                                                            : -1;
+            if (options.screenshotDevice < 0) {
+                options.error =
+                    "unknown device \"" + value + "\"; the devices are: mouse, pad, headset";
                 return options;
             }
             screenshotOnly = true;
@@ -204,8 +221,8 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
     }
     if (screenshotOnly && options.screenshotPath.isEmpty() && !options.showHelp) {
         options.error =
-            "--tab, --lang, --macro, --key, --profile-menu, --picker, --settings and --skin go "
-            "with --screenshot";
+            "--tab, --device, --lang, --macro, --key, --profile-menu, --picker, --settings and "
+            "--skin go with --screenshot";
     }
     return options;
 }
@@ -213,7 +230,8 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         "Usage: q840vex [--simulate[=STATE_FILE] [--scenario FILE]] [--hidden]\n"
-        "               [--screenshot PATH [--tab NAME] [--lang en|cn] [--profile-menu]\n"
+        "               [--screenshot PATH [--device KIND] [--tab NAME] [--lang en|cn]\n"
+        "                [--profile-menu]\n"
         "                [--macro N] [--key N] [--picker] [--settings] [--skin]]\n"
         "\n"
         "The configuration utility of the Halvorn Q840-VEX gaming mouse. It lives in the tray;\n"
@@ -234,6 +252,7 @@ QString UsageText() {
         "                           it as PNG to PATH and exit\n"
         "  --tab NAME               with --screenshot: show that editor tab of the device page\n"
         "                           (lighting, buttons, macros, shoot, system, dpi, power)\n"
+        "  --device mouse|pad|headset  with --screenshot: that device's page (it must be there)\n"
         "  --lang en|cn             with --screenshot: in that language (the stored choice stays)\n"
         "  --profile-menu           with --screenshot: with the profile menu open\n"
         "  --macro N                with --screenshot: with macro N (0 the first) selected\n"
@@ -501,6 +520,27 @@ int RunApplication(const StartOptions& options) {
                 return;
             }
             poll->stop();
+            if (options.screenshotDevice != 0) {
+                // The device's entry in the strip, selected as a click on it selects it.
+                DeviceSwitching& devices = mainWnd->Devices();
+                bool shown = false;
+                for (size_t i = 0; i < devices.Entries().size() && !shown; ++i) {
+                    pages::COrvenixUSBDevice* page = devices.Entries()[i]->GetPage();
+                    if (page != nullptr && page->GetDeviceKind() == options.screenshotDevice &&
+                        devices.Entries()[i]->IsEntryVisible()) {
+                        devices.ShowEntry(int(i), true, true);
+                        shown = true;
+                        DebugLine("screenshot: the page of \"%s\" shows",
+                                  page->GetDeviceKindName().toUtf8().constData());
+                    }
+                }
+                if (!shown) {
+                    // The picture is still taken (it shows what there is), but the run fails:
+                    // the device asked for has no page.
+                    fprintf(stderr, "q840vex: the device asked for with --device is not there\n");
+                    exitCode = 1;
+                }
+            }
             if (pages::COrvenixUSBDevice* page = mainWnd->CurrentPage()) {
                 if (options.screenshotTab != 0) {
                     page->ShowFunctionPanel(options.screenshotTab);

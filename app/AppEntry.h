@@ -12,6 +12,7 @@ struct StartOptions {
     QString scenarioFile;        // --scenario FILE: timed events played on the simulated devices
     QString screenshotPath;      // --screenshot PATH
     int screenshotTab = 0;       // --tab NAME: the editor tab shown (1..9), 0 the page's own
+    int screenshotDevice = 0;    // --device mouse|pad|headset: that device's page (its kind), 0 the first
     QString screenshotLanguage;  // --lang en|cn: the language file shown, not stored
     bool screenshotProfileMenu = false;  // --profile-menu: the profile menu shown open
     int screenshotMacro = -1;            // --macro N: macro N selected in the macro editor

@@ -617,9 +617,20 @@ void CMainWnd::OnPendingWritesChanged() {
 }
 
 bool CMainWnd::FirstReadsDone() const {
+    // A mouse tells its first read with its information record's message; the pad and the
+    // headset, which have none, say so themselves.
     int open = 0;
     for (pages::COrvenixUSBDevice* page : m_devices->AllPages()) {
-        open += page->CommandProtocol().IsOpen() ? 1 : 0;
+        if (!page->CommandProtocol().IsOpen()) {
+            continue;
+        }
+        if (page->GetDeviceKind() != kMouseKind) {
+            if (!page->FirstReadDone()) {
+                return false;
+            }
+            continue;
+        }
+        ++open;
     }
     return m_devices->FirstScanDone() && m_infoMessages >= open;
 }

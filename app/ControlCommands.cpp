@@ -16,6 +16,7 @@
 #include "ctl/CtlReport.h"
 #include "ctl/CtlSettings.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/COrvenixMousePadDevice.h"
 
 namespace q840 {
 
@@ -164,6 +165,65 @@ Answer ControlCommands::ReadBattery() {
     }
     m_battery = status[0];
     return Done(JsonText(ctl::BatteryReport(DeviceOf(*page), status[0], status[1])));
+}
+
+Answer ControlCommands::ReadDevice(const QStringList& words) {
+    // The endpoint checked the count; the meaning is checked here.
+    const QString kind = words.value(0);
+    const QString what = words.value(1);
+    const int wanted = kind == QLatin1String("pad")       ? catalogue::kTypeMousePad
+                       : kind == QLatin1String("headset") ? catalogue::kTypeHeadset
+                                                          : -1;
+    if (wanted < 0 || (what != QLatin1String("info") && what != QLatin1String("settings") &&
+                       what != QLatin1String("battery"))) {
+        return Error(control::kErrorUsage,
+                     "ReadDevice takes pad or headset, then info, settings or battery");
+    }
+    pages::COrvenixMousePadDevice* page = nullptr;
+    for (pages::COrvenixUSBDevice* open : m_host.openPages()) {
+        auto* lit = qobject_cast<pages::COrvenixMousePadDevice*>(open);
+        if (lit != nullptr && lit->GetDeviceKind() == wanted) {
+            page = lit;
+            break;
+        }
+    }
+    if (page == nullptr) {
+        return Error(control::kErrorNoDevice, wanted == catalogue::kTypeMousePad
+                                                  ? "no mouse pad found"
+                                                  : "no headset found");
+    }
+    const protocol::CDeviceProtocol::GiveUpScope bound(page->CommandProtocol());
+    session::LightDevice& model = page->Model();
+    if (what == QLatin1String("info")) {
+        protocol::InfoRecord info;
+        const int result = model.Session().PeekInfoRecord(info);
+        if (result != protocol::kResultOk) {
+            return Error(control::kErrorDevice, "reading the information record failed");
+        }
+        return Done(JsonText(ctl::InfoReport(DeviceOf(*page), info)));
+    }
+    if (what == QLatin1String("battery")) {
+        std::array<uint8_t, 2> status{};
+        if (model.Session().ReadBatteryStatus(status) != protocol::kResultOk) {
+            return Error(control::kErrorDevice, "reading the battery failed: the device did not answer");
+        }
+        return Done(JsonText(ctl::BatteryReport(DeviceOf(*page), status[0], status[1])));
+    }
+    // What the device holds, as q840ctl alone shows it; the page's block then takes its own
+    // lighting back (it writes the profile's, not what it just read).
+    const ctl::EffectNames effects(ctl::LightListIndexOfType(uint16_t(wanted)));
+    const int read = model.ReadSettings(effects.Codes());
+    protocol::ShortSettingsBlock block;
+    block.bytes = model.SettingsCopy();
+    model.PutLight(page->GetLightSettingsRecord());
+    if (read != protocol::kResultOk) {
+        return Error(control::kErrorDevice,
+                     "reading the settings failed: the device did not answer (pulled out?)");
+    }
+    std::array<uint8_t, protocol::ShortSettingsBlock::kSize> held = block.ToDevice(effects.Codes());
+    Json::Value report = ctl::ShortSettingsJson(block, held, effects);
+    report["device"] = DeviceOf(*page);
+    return Done(JsonText(report));
 }
 
 Answer ControlCommands::SetSettings(const QStringList& words) {

@@ -48,6 +48,7 @@ public:
     Answer ReadInfo() override;
     Answer ReadSettings() override;
     Answer ReadBattery() override;
+    Answer ReadDevice(const QStringList& words) override;
     Answer SetSettings(const QStringList& words) override;
     Answer ListProfiles(QStringList* names, int* current) override;
     Answer SwitchProfile(uint index) override;

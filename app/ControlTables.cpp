@@ -18,7 +18,9 @@
 #include "editors/CShootControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/COrvenixMousePadDevice.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "pages/COrvenixVA6533Device.h"
 
 #include "platform/ui/CControlFactory.h"
 #include "platform/ui/CDialogBuilder.h"
@@ -48,8 +50,8 @@ const std::array<FactoryEntry, 24> kFactoryControls = {{
     {"CMagicControlUI", nullptr},
     {"CVoice6533ControlUI", nullptr},
     {"COrvenixUSBDevice", [] { return static_cast<QWidget*>(new pages::COrvenixUSBDevice()); }},
-    {"COrvenixMousePadDevice", nullptr},
-    {"COrvenixVA6533Device", nullptr},
+    {"COrvenixMousePadDevice", &pages::COrvenixMousePadDevice::Create},
+    {"COrvenixVA6533Device", &pages::COrvenixVA6533Device::Create},
 }};
 
 const std::array<MainTagEntry, 26> kMainWindowTags = {{
@@ -61,8 +63,8 @@ const std::array<MainTagEntry, 26> kMainWindowTags = {{
     {"HandImgSelectButton", &controls::CHandImgSelectButtonUI::Create, nullptr},
     {"RedioMacroButton", &controls::CRedioMacroButtonUI::Create, nullptr},
     {"ComboEditContainerElement", &controls::CComboEditContainerElementUI::Create, nullptr},
-    {"OrvenixMousePadDevice", nullptr, nullptr},
-    {"OrvenixVA6533Device", nullptr, nullptr},
+    {"OrvenixMousePadDevice", &pages::COrvenixMousePadDevice::Create, nullptr},
+    {"OrvenixVA6533Device", &pages::COrvenixVA6533Device::Create, nullptr},
     {"OrvenixMouseDevice", &pages::COrvenixMouseDevice::Create, nullptr},
     {"OrvenixKeyboardDevice", nullptr, nullptr},
     {"DeviceProfile", &controls::CDeviceProfileUI::Create, nullptr},

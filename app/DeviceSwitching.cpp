@@ -2,11 +2,14 @@
 
 #include <set>
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QStackedWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -105,6 +108,28 @@ void HandEntryToPage(COrvenixUSBDevice& page, const DeviceListEntry& bound) {
     record.path = bound.path;
     record.connected = 1;
     page.RebindInterface(record);
+}
+
+// Option groups belong to the paint manager, which every page shares: two pages with the same
+// group names (the profile bar's tabs, the lighting editor's direction) would uncheck each
+// other's options. Each page takes its options into groups of its own.
+void KeepOptionGroupsInPage(QWidget* page) {
+    std::map<QString, QButtonGroup*> groups;
+    for (QAbstractButton* option : page->findChildren<QAbstractButton*>()) {
+        const QString name = option->property("dui_group").toString();
+        if (name.isEmpty()) {
+            continue;
+        }
+        QButtonGroup*& group = groups[name];
+        if (group == nullptr) {
+            group = new QButtonGroup(page);
+            group->setExclusive(true);
+        }
+        if (option->group() != nullptr) {
+            option->group()->removeButton(option);
+        }
+        group->addButton(option);
+    }
 }
 
 }  // namespace
@@ -267,6 +292,7 @@ bool DeviceSwitching::Attach(int row, int key) {
         DebugLine("no page for \"%s\" (%s)", type.kindName, layout.pageLayoutFile);
         return false;
     }
+    KeepOptionGroupsInPage(page);
 
     // The power panel.
     const int powerIndex = powerTabs->count();

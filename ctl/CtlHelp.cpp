@@ -226,7 +226,7 @@ void PrintUsage(std::ostream& out) {
            "  -h, --help                      this text (q840ctl help COMMAND: a command's)\n"
            "  --version                       the version\n\n"
            "While the Q840-VEX program runs, q840ctl opens no device: it asks the program over\n"
-           "the session bus (raw, the mouse pad and the headset wait until it has ended).\n\n"
+           "the session bus (raw waits until it has ended; the pad and the headset are read).\n\n"
            "Exit codes: 0 done, 1 device error, 2 usage error, 3 no device.\n";
 }
 

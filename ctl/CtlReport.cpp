@@ -2,7 +2,10 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include <cctype>
 #include <cstring>
@@ -84,6 +87,33 @@ void PrintHeader(const Json::Value& device, std::ostream& out) {
     out << "device: " << Str(device, "name") << " (" << Hex(unsigned(Int(device, "vendorId")), 4)
         << ":" << Hex(unsigned(Int(device, "productId")), 4) << ") on " << Str(device, "path")
         << "\n";
+}
+
+bool PrintShortSettingsReport(const Json::Value& report, bool raw, std::ostream& out) {
+    std::vector<uint8_t> bytes;
+    if (!BytesOf(report, "bytes", protocol::ShortSettingsBlock::kSize, &bytes)) {
+        return false;
+    }
+    std::array<uint8_t, protocol::ShortSettingsBlock::kSize> held{};
+    std::copy(bytes.begin(), bytes.end(), held.begin());
+    PrintHeader(Member(report, "device"), out);
+    if (raw) {
+        out << "profile: " << Int(report, "profile") << "\n";
+        PrintRawShortSettings(held, out);
+        return true;
+    }
+    const Json::Value& light = Member(report, "light");
+    const Json::Value& effect = Member(light, "effect");
+    out << "profile: " << Int(report, "profile") << "\n";
+    out << "light effect: "
+        << (Member(effect, "name").isString() ? Member(effect, "name").asString()
+                                      : "code " + std::to_string(Int(effect, "raw")))
+        << "\n";
+    out << "light brightness: " << Int(light, "brightness") << "\n";
+    out << "light speed: " << Int(light, "speed") << "\n";
+    out << "light colour: " << Str(light, "colour") << "\n";
+    out << "light colour cycle: " << (Member(light, "colourCycle").isBool() && Member(light, "colourCycle").asBool() ? "on" : "off") << "\n";
+    return true;
 }
 
 Json::Value InfoReport(const Json::Value& device, const protocol::InfoRecord& info) {

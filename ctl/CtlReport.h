@@ -38,6 +38,10 @@ Json::Value MouseSettingsReport(const Json::Value& device, const protocol::InfoR
 bool PrintMouseSettingsReport(const Json::Value& report, bool raw, const EffectNames& effects,
                               std::ostream& out);
 
+// `settings` of the mouse pad or the headset (the report of ShortSettingsJson with its device),
+// as q840ctl prints its own. False when the report holds no block.
+bool PrintShortSettingsReport(const Json::Value& report, bool raw, std::ostream& out);
+
 // `battery`: the two status bytes (percent, charge state).
 Json::Value BatteryReport(const Json::Value& device, uint8_t percent, uint8_t charge);
 void PrintBatteryReport(const Json::Value& report, std::ostream& out);

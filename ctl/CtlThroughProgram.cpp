@@ -75,6 +75,34 @@ int Reading(BusClient& bus, const Options& o, const char* member, std::ostream& 
     return kExitOk;
 }
 
+// A reading of the mouse pad or the headset: the program's report, printed as q840ctl prints
+// its own.
+int DeviceReading(BusClient& bus, const Options& o, std::ostream& out, std::ostream& err) {
+    const std::vector<std::string> words = {o.device, o.words[0]};
+    const BusClient::Reply reply = bus.Call(control::kReadDevice, &words, std::nullopt,
+                                            kProgramAnswerMs);
+    if (!reply.ok) {
+        return FailedCall(reply, err);
+    }
+    Json::Value report;
+    if (!ParseReport(reply, &report)) {
+        return Fail(err, kExitDeviceError, "the Q840-VEX program answered with no report");
+    }
+    if (o.json) {
+        WriteJson(out, report);
+        return kExitOk;
+    }
+    const std::string& command = o.words[0];
+    if (command == "info") {
+        PrintInfoReport(report, out);
+    } else if (command == "battery") {
+        PrintBatteryReport(report, out);
+    } else {
+        PrintShortSettingsReport(report, o.raw, out);
+    }
+    return kExitOk;
+}
+
 int Lines(const BusClient::Reply& reply, std::ostream& out, std::ostream& err) {
     if (!reply.ok) {
         return FailedCall(reply, err);
@@ -149,11 +177,12 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
                     "the Q840-VEX program is running: raw commands go only to a mouse no program "
                     "talks to; quit it first");
     }
-    if (!o.device.empty() && o.device != "mouse") {
+    const bool padOrHeadset = !o.device.empty() && o.device != "mouse";
+    if (padOrHeadset && command != "settings" && command != "info" && command != "battery" &&
+        command != "list" && command != "help") {
         return Fail(err, kExitDeviceError,
-                    "the Q840-VEX program is running: through it q840ctl reaches the mouse only; "
-                    "quit it to read the " +
-                        o.device);
+                    "the Q840-VEX program is running: through it q840ctl reads the " + o.device +
+                        " (info, settings, battery) and changes the mouse only");
     }
     if (command == "profile" && sub == "import") {
         return Fail(err, kExitDeviceError,
@@ -197,6 +226,9 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
         return Fail(err, kExitDeviceError,
                     "the Q840-VEX program (or another q840ctl) is using the mouse, and no program "
                     "answers on the session bus: try again when it is done, or quit the program");
+    }
+    if (padOrHeadset) {
+        return DeviceReading(bus, o, out, err);
     }
     if (command == "settings") {
         return Reading(bus, o, control::kReadSettings, out, err);

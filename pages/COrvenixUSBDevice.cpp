@@ -302,7 +302,18 @@ int COrvenixUSBDevice::PreviewRefreshMs() const {
     return OnReceiverChannel() ? kPreviewRefreshReceiverMs : kPreviewRefreshPrimaryMs;
 }
 
+void COrvenixUSBDevice::DriveDevice() {
+    if (PreviewDrivesDevice()) {
+        SendPreviewToDevice();
+    }
+}
+
 void COrvenixUSBDevice::RequestPreviewPush() {
+    // The synchronised lighting writes the colours while the preview thread idles: a device
+    // that shows the preview gets them through that thread all the same.
+    if (PreviewDrivesDevice() && m_lightSync.load()) {
+        m_preview.Poke();
+    }
     if (m_pushQueued.exchange(true)) {
         return;
     }
@@ -333,8 +344,12 @@ void COrvenixUSBDevice::OnSettingsChangedEvent() {
     // The entry's timers live on the UI thread; a queued call to a page that is gone by then is
     // dropped by Qt.
     QMetaObject::invokeMethod(
-        this, [this] { ArmEntryTimer(kTimerSettingsReread, kSettingsRereadMs); },
+        this, [this] { ArmEntryTimer(kTimerSettingsReread, SettingsRereadDelayMs()); },
         Qt::QueuedConnection);
+}
+
+int COrvenixUSBDevice::SettingsRereadDelayMs() const {
+    return kSettingsRereadMs;
 }
 
 // --- selector entry timers ----------------------------------------------------------------
@@ -420,6 +435,7 @@ void COrvenixUSBDevice::SetSoftwareLightControl(bool on) {
     if (on) {
         m_session.TakeBackLighting();
     }
+    OnSoftwareLightControl(on);
 }
 
 controls::CDeviceProfileUI* COrvenixUSBDevice::GetProfileBar() const {

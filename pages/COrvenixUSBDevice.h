@@ -177,10 +177,12 @@ public:
     void RequestPreviewPush();
     // True for a page whose PushPreview sends the frames to the device (its lighting follows the
     // program's preview); such a preview keeps running while the window is hidden.
-    bool PreviewDrivesDevice() const { return false; }
+    virtual bool PreviewDrivesDevice() const { return false; }
     void SetLedColour(int index, uint32_t value);
     uint32_t GetLedColour(int index) const;
     virtual void ReadDevice() {}
+    // The device was read once since the page was made (a page that reads nothing: always).
+    virtual bool FirstReadDone() const { return true; }
     virtual void RefreshSettings() {}
     virtual void ReadBattery() {}
     virtual bool IsWirelessLinkUp() { return true; }
@@ -346,6 +348,13 @@ protected:
     // IPreviewHost: a steady colour, lights off and a custom effect without steps do not move,
     // nor does a preview the synchronised lighting draws.
     bool IsPreviewAnimating(int effect) const override;
+    // A page whose device shows the preview (PreviewDrivesDevice) sends the LED colours to it:
+    // called on the preview thread after each pass that found a frame wanted.
+    virtual void SendPreviewToDevice() {}
+    // The software light control was switched (the page has stored it already).
+    virtual void OnSoftwareLightControl(bool /*on*/) {}
+    // How long after the device's settings event the settings are read again.
+    virtual int SettingsRereadDelayMs() const;
 
     // Listener hooks (called on the listener's thread).
     void OnKeyPressEvent() override {}
@@ -395,6 +404,7 @@ private:
     bool MayRenderPreviewFrame() const override;
     void RenderPreviewFrame(int effect) override { RenderFrame(effect); }
     void OnPreviewFrames() override { RequestPreviewPush(); }
+    void DriveDevice() override;
     int PreviewRefreshMs() const override;
     // The push that paints the preview and the selector entry's picture.
     void PushPreviewNow();

@@ -92,10 +92,11 @@ void PreviewEngine::Body(const StopEvent& stop) {
             m_host.RenderPreviewFrame(settings.effect);
             rendered = true;
         }
-        m_passes.fetch_add(1);
         if (rendered) {
             m_host.OnPreviewFrames();
         }
+        m_host.DriveDevice();
+        m_passes.fetch_add(1);
         if (!rendered || !m_host.IsPreviewAnimating(settings.effect)) {
             // Nothing moves until something changes.
             if (stop.WaitForWork() == Result::Stopped) {

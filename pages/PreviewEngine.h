@@ -44,6 +44,10 @@ public:
     // The shortest time between two wakes: the picture is refreshed no more often, and the
     // frames due in between are rendered together, so the effect keeps its pace.
     virtual int PreviewRefreshMs() const = 0;
+    // End of a pass that found a frame wanted, rendered or not (the synchronised lighting may
+    // have written the colours): a device whose LEDs follow the preview gets them here, on the
+    // preview thread, so that a slow transfer never holds the window.
+    virtual void DriveDevice() {}
 };
 
 class PreviewEngine {

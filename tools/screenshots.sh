@@ -2,7 +2,7 @@
 # Makes every screenshot of docs/screenshots/ again, against the simulated devices:
 #   tools/screenshots.sh [OUT_FOLDER]        (default docs/screenshots)
 # The pictures of the window are taken offscreen by the program itself (--screenshot, with
-# --tab, --lang, --profile-menu, --macro, --key, --picker, --settings and --skin); the two of the window on an X display
+# --device, --tab, --lang, --profile-menu, --macro, --key, --picker, --settings and --skin); the two of the window on an X display
 # with its tray need xvfb, trayer and imagemagick and are skipped without them. Each run starts from a fresh user
 # folder; the profile bar pictures get four profiles first.
 set -euo pipefail
@@ -107,6 +107,12 @@ with_macros macros-zh "复制并点击" "连发"; shot mouse-page-zh-macros.png 
 fresh macros-empty; shot mouse-page-en-macros-empty.png --simulate --tab macros --lang en
 fresh shoot-en; shot mouse-page-en-shoot.png --simulate --tab shoot --lang en
 fresh shoot-zh; shot mouse-page-zh-shoot.png --simulate --tab shoot --lang cn
+# The mouse pad's and the headset's pages, each picked in the device strip.
+for lang in en cn; do
+  suffix=$lang; [ "$lang" = cn ] && suffix=zh
+  fresh "pad-$lang"; shot "pad-page-$suffix.png" --simulate --device pad --lang "$lang"
+  fresh "headset-$lang"; shot "headset-page-$suffix.png" --simulate --device headset --lang "$lang"
+done
 for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh
   with_profiles "bar-$lang"; desktop "profile-bar-$suffix.png" --simulate --tab system --lang "$lang"

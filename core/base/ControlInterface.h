@@ -15,6 +15,9 @@ inline constexpr char kGetDevices[] = "GetDevices";      // -> s (JSON)
 inline constexpr char kReadInfo[] = "ReadInfo";          // -> s (JSON, as q840ctl --json info)
 inline constexpr char kReadSettings[] = "ReadSettings";  // -> s (JSON, as q840ctl --json settings)
 inline constexpr char kReadBattery[] = "ReadBattery";    // -> s (JSON, as q840ctl --json battery)
+// The mouse pad or the headset: as [pad|headset, info|settings|battery] -> s (JSON, as q840ctl
+// --device=KIND --json READING).
+inline constexpr char kReadDevice[] = "ReadDevice";
 inline constexpr char kSetSettings[] = "SetSettings";    // as words -> s (what was set)
 inline constexpr char kListProfiles[] = "ListProfiles";  // -> as names, i current
 inline constexpr char kSwitchProfile[] = "SwitchProfile";  // u index -> s name

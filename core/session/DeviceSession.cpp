@@ -14,7 +14,8 @@ constexpr int kListenerPollMs = 1;    // stop check between reads
 constexpr int kListenerRetryMs = 20;  // after a failed read (device gone, handle not yet closed)
 
 bool IsEventChannelType(int typeCode) {
-    return typeCode == kWiredMouseType || typeCode == kReceiverMouseType;
+    return typeCode == kWiredMouseType || typeCode == kMousePadType ||
+           typeCode == kReceiverMouseType;
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ DeviceSession::Listener& DeviceSession::ListenerOf(int typeCode) {
 }
 
 const DeviceSession::Listener* DeviceSession::FindListener(int typeCode) const {
-    if (typeCode == kWiredMouseType) {
+    if (typeCode == kWiredMouseType || typeCode == kMousePadType) {
         return m_wiredListener.get();
     }
     if (typeCode == kReceiverMouseType) {

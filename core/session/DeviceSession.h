@@ -32,6 +32,8 @@ constexpr int kEventKeyPressed = 0x0403;
 constexpr int kWiredMouseType = 2;
 constexpr int kReceiverMouseType = 6;
 constexpr int kWiredKeyboardType = 1;
+// The mouse pad has one event interface, read as the wired channel.
+constexpr int kMousePadType = 3;
 
 // Where the listeners hand the device's events. Called on a listener thread.
 class IDeviceEventSink {
@@ -76,7 +78,7 @@ public:
     }
 
     // --- event channels -----------------------------------------------------------------------
-    // Opens the event interface of `record` (type code 2: wired channel, 6: receiver channel) and
+    // Opens the event interface of `record` (type code 2 or 3: wired channel, 6: receiver channel) and
     // starts its listener thread; a listener already running on that channel is closed first.
     // False (and no thread) when the type is neither or the path could not be opened.
     bool OpenListener(const catalogue::DeviceListEntry& record);

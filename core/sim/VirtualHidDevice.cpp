@@ -1,5 +1,6 @@
 #include "core/sim/VirtualHidDevice.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -151,6 +152,16 @@ void VirtualHidDevice::SetLatency(int milliseconds) {
     m_latencyMs = milliseconds < 0 ? 0 : milliseconds;
 }
 
+void VirtualHidDevice::InjectOutputReportFailures(int count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outputFailures = count;
+}
+
+void VirtualHidDevice::SetOutputReportLatency(int milliseconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outputLatencyMs = milliseconds < 0 ? 0 : milliseconds;
+}
+
 void VirtualHidDevice::UnplugOnNextCommand() {
     UnplugOnCommand(1);
 }
@@ -188,7 +199,7 @@ void VirtualHidDevice::ScriptReply(std::vector<uint8_t> bytes) {
 void VirtualHidDevice::ClearFaults() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_noReply = m_wrongEcho = m_statusFaults = m_writeTimeouts = m_lostWrites = m_latencyMs = 0;
-    m_unplugCountdown = 0;
+    m_unplugCountdown = m_outputFailures = m_outputLatencyMs = 0;
     m_openDenied.clear();
     m_scriptedReplies.clear();
 }
@@ -407,9 +418,19 @@ bool VirtualHidDevice::SetOutputReport(size_t collectionIndex, const uint8_t* bu
         return false;
     }
     std::shared_ptr<Transcript> transcript;
+    bool fail = false;
+    int latency = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         transcript = m_transcript;
+        fail = TakeFault(m_outputFailures);
+        latency = m_outputLatencyMs;
+    }
+    if (latency > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+    }
+    if (fail || !IsPlugged()) {
+        return false;
     }
     if (transcript) {
         transcript->Record(Direction::HostToDevice, ReportKind::SetOutputReport, m_channel,

@@ -91,6 +91,11 @@ public:
     // drops, found only by reading back. Other commands do not count.
     void InjectLostWrites(int count = 1);
     void DenyOpen(const std::string& reason);  // empty reason allows opening again
+    // Output reports on the control pipe (the headset's LED frames): the next n fail (not taken,
+    // not recorded), and each one takes this long before the call returns, as a kernel that
+    // holds a control transfer does.
+    void InjectOutputReportFailures(int count = 1);
+    void SetOutputReportLatency(int milliseconds);
     // The next command is answered with exactly these bytes (any length, garbage included)
     // instead of the device's reply; queued replies are used one per command.
     void ScriptReply(std::vector<uint8_t> bytes);
@@ -139,6 +144,8 @@ private:
     int m_writeTimeouts = 0;
     int m_lostWrites = 0;
     int m_latencyMs = 0;
+    int m_outputFailures = 0;
+    int m_outputLatencyMs = 0;
     int m_unplugCountdown = 0;  // commands until the unplug; 0: none
     std::string m_openDenied;
     std::deque<std::vector<uint8_t>> m_scriptedReplies;

@@ -96,6 +96,22 @@ QString ControlEndpoint::ReadBattery(const QDBusMessage& message) {
     return Serve(message, "", [this] { return m_handler->ReadBattery(); });
 }
 
+QString ControlEndpoint::ReadDevice(const QStringList& words, const QDBusMessage& message) {
+    if (RefuseOtherSignature(message, "as")) {
+        return {};
+    }
+    const bool tooLong = std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return w.toUtf8().size() > control::kMaxWordBytes;
+    });
+    if (words.size() != 2 || tooLong) {
+        Reply(message, Latin1(control::kErrorUsage),
+              QStringLiteral("ReadDevice takes two words: pad or headset, then info, settings or "
+                             "battery"));
+        return {};
+    }
+    return Serve(message, "as", [&] { return m_handler->ReadDevice(words); });
+}
+
 QString ControlEndpoint::SetSettings(const QStringList& words, const QDBusMessage& message) {
     if (RefuseOtherSignature(message, "as")) {
         return {};

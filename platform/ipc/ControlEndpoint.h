@@ -33,6 +33,10 @@ public:
     virtual Answer ReadInfo() = 0;
     virtual Answer ReadSettings() = 0;
     virtual Answer ReadBattery() = 0;
+    // A reading of the mouse pad or the headset: words [pad|headset, info|settings|battery].
+    virtual Answer ReadDevice(const QStringList& /*words*/) {
+        return {QStringLiteral("com.halvorn.Q840Vex.Error.NoDevice"), QStringLiteral("no such device")};
+    }
     virtual Answer SetSettings(const QStringList& words) = 0;
     virtual Answer ListProfiles(QStringList* names, int* current) = 0;
     virtual Answer SwitchProfile(uint index) = 0;
@@ -83,6 +87,7 @@ public Q_SLOTS:
     QString ReadInfo(const QDBusMessage& message);
     QString ReadSettings(const QDBusMessage& message);
     QString ReadBattery(const QDBusMessage& message);
+    QString ReadDevice(const QStringList& words, const QDBusMessage& message);
     QString SetSettings(const QStringList& words, const QDBusMessage& message);
     QStringList ListProfiles(const QDBusMessage& message, int& current);
     QString SwitchProfile(uint index, const QDBusMessage& message);

@@ -6,10 +6,13 @@
 //   bench_app                       also: a key clicked on the picture until the key editor has
 //                                   shown and painted its function (two keys on different
 //                                   pages, in turn)
-//   bench_app --idle=SECONDS [--receiver] [--visible] [--tab=NAME]
+//   bench_app --idle=SECONDS [--receiver] [--visible] [--tab=NAME] [--all]
 //                                   CPU share, resident memory and wake-ups per second of every
 //                                   thread while the program sits hidden in the tray (or shown),
-//                                   with that editor tab of the page (lighting, dpi, ...)
+//                                   with that editor tab of the page (lighting, dpi, ...); with
+//                                   --all the mouse pad and the headset are attached too, and the
+//                                   headset's frame rate and the window thread's longest stall
+//                                   while its frames go out follow
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -41,6 +45,7 @@
 #include "editors/CKeySetControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "pages/COrvenixVA6533Device.h"
 #include "platform/AppSettings.h"
 #include "platform/Paths.h"
 #include "platform/ui/CPaintManagerUI.h"
@@ -280,12 +285,28 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-int MeasureIdle(int seconds, bool receiver, bool visible, int tab) {
+int MeasureIdle(int seconds, bool receiver, bool visible, int tab, bool all) {
     Program program;
     program.bus->Plug(program.bus->Find(receiver ? sim::kReceiverChannel : sim::kCableChannel));
     if (!WaitFor([&] { return program.MouseShown(); }, 10000)) {
         std::fprintf(stderr, "the mouse page did not show\n");
         return 1;
+    }
+    pages::COrvenixVA6533Device* headset = nullptr;
+    if (all) {
+        program.bus->Plug(program.bus->Find(sim::kPadChannel));
+        program.bus->Plug(program.bus->Find(sim::kHeadsetChannel));
+        if (!WaitFor([&] { return program.wnd->Devices().VisibleEntryCount() == 3 &&
+                                  program.wnd->FirstReadsDone(); },
+                     10000)) {
+            std::fprintf(stderr, "the pad and the headset did not show\n");
+            return 1;
+        }
+        for (pages::COrvenixUSBDevice* page : program.wnd->Devices().AllPages()) {
+            if (auto* h = qobject_cast<pages::COrvenixVA6533Device*>(page)) {
+                headset = h;
+            }
+        }
     }
     if (tab != 0) {
         program.wnd->CurrentPage()->ShowFunctionPanel(tab);
@@ -295,6 +316,7 @@ int MeasureIdle(int seconds, bool receiver, bool visible, int tab) {
         SendMessageW(program.wnd->GetHWND(), kMsgTrayIcon, 0, WM_LBUTTONUP);
     }
     RunLoopFor(2000);  // let start-up work settle
+    const uint64_t framesBefore = headset != nullptr ? headset->Model().FramesSent() : 0;
     const auto before = ThreadSwitches();
     const double cpuBefore = CpuSeconds();
     QElapsedTimer wall;
@@ -315,6 +337,33 @@ int MeasureIdle(int seconds, bool receiver, bool visible, int tab) {
         std::printf("  thread %-16s %7.1f wake-ups/s\n", entry.first.c_str(), perSecond);
     }
     std::printf("  all threads %.1f wake-ups/s\n", total / elapsed);
+    if (headset != nullptr) {
+        std::printf("  headset: %.1f frames/s (%llu dropped, %llu unchanged)\n",
+                    (headset->Model().FramesSent() - framesBefore) / elapsed,
+                    static_cast<unsigned long long>(headset->Model().FramesDropped()),
+                    static_cast<unsigned long long>(headset->Model().FramesSkipped()));
+        // The window thread's longest stall while frames go out, once with a headset that
+        // answers at once and once with one the kernel holds 5 ms a report (60 ms a frame).
+        for (int latency : {0, 5}) {
+            program.bus->Find(sim::kHeadsetChannel)->SetOutputReportLatency(latency);
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = 0, longest = 0;
+            QTimer tick;
+            tick.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, clock.elapsed() - last);
+                last = clock.elapsed();
+            });
+            const uint64_t sent = headset->Model().FramesSent();
+            tick.start(1);
+            RunLoopFor(3000);
+            tick.stop();
+            std::printf("  report latency %d ms: %.1f frames/s, window thread's longest stall %lld ms\n",
+                        latency, (headset->Model().FramesSent() - sent) / 3.0,
+                        static_cast<long long>(longest));
+        }
+    }
     return 0;
 }
 
@@ -334,18 +383,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--idle=", 0) == 0) {
-            bool receiver = false, visible = false;
+            bool receiver = false, visible = false, all = false;
             int tab = 0;
             for (int j = i + 1; j < argc; ++j) {
                 receiver = receiver || std::string(argv[j]) == "--receiver";
                 visible = visible || std::string(argv[j]) == "--visible";
+                all = all || std::string(argv[j]) == "--all";
                 for (const ScreenshotTab& t : kScreenshotTabs) {
                     if (std::string(argv[j]) == std::string("--tab=") + t.name) {
                         tab = t.tab;
                     }
                 }
             }
-            return MeasureIdle(std::stoi(arg.substr(7)), receiver, visible, tab);
+            return MeasureIdle(std::stoi(arg.substr(7)), receiver, visible, tab, all);
         }
     }
     benchmark::Initialize(&argc, argv);

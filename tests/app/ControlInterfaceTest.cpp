@@ -572,4 +572,50 @@ TEST_F(ControlInterfaceTest, EveryWritingCallFailsWholeWhenTheDiskRefuses) {
 
 }  // namespace
 
+namespace {
+
+TEST_F(ControlInterfaceTest, Q840ctlReadsThePadAndTheHeadsetThroughTheRunningProgram) {
+    m_bus->Plug(m_bus->Find(sim::kPadChannel));
+    m_bus->Plug(m_bus->Find(sim::kHeadsetChannel));
+    ASSERT_TRUE(q840::test::WaitFor(
+        [&] { return m_wnd->Devices().VisibleEntryCount() == 3 && m_wnd->FirstReadsDone(); },
+        5000));
+    auto area = m_bus->MousePad()->Settings();
+    area[1] = 4;  // the pad's blinking
+    area[6] = 0x12;
+    m_bus->MousePad()->SetSettings(area);
+
+    CtlRun r = Ctl({"--device=pad", "--json", "settings"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    Json::Value root;
+    std::istringstream in(r.out);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, nullptr)) << r.out;
+    EXPECT_EQ("pad", root["device"]["kind"].asString());
+    EXPECT_EQ(4, root["light"]["effect"]["raw"].asInt()) << "what the pad holds";
+    EXPECT_EQ("#120000", root["light"]["colour"].asString());
+    r = Ctl({"--device=pad", "settings"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("device: mouse pad")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("light colour: #120000")) << r.out;
+
+    r = Ctl({"--device=headset", "battery"});
+    ASSERT_EQ(ctl::kExitOk, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("100")) << r.out;
+    r = Ctl({"--device=headset", "info"});
+    EXPECT_EQ(ctl::kExitOk, r.code) << r.err;
+
+    // Changes go to the mouse only; the pad and the headset are changed in the window.
+    r = Ctl({"--device=pad", "set", "light-brightness", "2"});
+    EXPECT_EQ(ctl::kExitDeviceError, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("changes the mouse only")) << r.err;
+
+    // Gone: q840ctl says so as it does alone.
+    m_bus->Unplug(m_bus->Find(sim::kHeadsetChannel));
+    ASSERT_TRUE(q840::test::WaitFor([&] { return m_wnd->Devices().VisibleEntryCount() == 2; }));
+    r = Ctl({"--device=headset", "settings"});
+    EXPECT_EQ(ctl::kExitNoDevice, r.code) << r.err;
+}
+
+}  // namespace
+
 #include "ControlInterfaceTest.moc"

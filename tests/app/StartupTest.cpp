@@ -148,6 +148,16 @@ TEST(StartOptions, ParsesTheTwoOptionsAndRefusesAnythingElse) {
         << o.error.toStdString();
     EXPECT_FALSE(
         ParseStartOptions({"q840vex", "--screenshot", "a.png", "--lang", "de"}).error.isEmpty());
+    // The device whose page is shown: its kind, by the names q840ctl uses.
+    EXPECT_EQ(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device", "headset"})
+                  .screenshotDevice,
+              7);
+    EXPECT_EQ(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device=pad"}).screenshotDevice,
+              3);
+    EXPECT_TRUE(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device", "keyboard"})
+                    .error.contains("mouse, pad, headset"));
+    EXPECT_FALSE(ParseStartOptions({"q840vex", "--device", "pad"}).error.isEmpty())
+        << "only with --screenshot";
     EXPECT_FALSE(ParseStartOptions({"q840vex", "--screenshot", "a.png", "--tab"}).error.isEmpty());
     EXPECT_FALSE(ParseStartOptions({"q840vex", "--tab", "dpi"}).error.isEmpty());  // no picture
     EXPECT_TRUE(

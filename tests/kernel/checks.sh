@@ -108,11 +108,19 @@ unplug
 t=$(now_ms)
 ok=0
 remove_gadget cable
+mkdir -p -m 700 "$work/run-pad"
 for kind in receiver pad; do
   rm -f "$work/state.json"
   plug "$kind"
   "$ctl" list | grep 'catalogue row' | sort >"$work/kernel.rows"
   "$ctl" --simulate="$work/state.json" list | grep 'catalogue row' | sort >"$work/sim.rows"
+  if [ "$kind" = pad ]; then
+    # The program finds the pad over hidraw and shows its page (the run fails without it).
+    Q840_DEBUG=1 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run-pad timeout 240 \
+      "$build/q840vex" --screenshot "$work/pad.png" --device pad >"$work/pad-program.log" 2>&1 &&
+      grep -q 'screenshot: the page of "MousePad" shows' "$work/pad-program.log" ||
+      { ok=1; echo "  the program did not show the pad's page"; tail -5 "$work/pad-program.log"; }
+  fi
   unplug
   remove_gadget "$kind"
   echo "$kind: $(tr '\n' ';' <"$work/kernel.rows")"
@@ -131,12 +139,18 @@ plug headset
 "$ctl" --device=headset settings | body >"$work/kernel.settings"
 sim_ctl list | grep '  catalogue row [0-9]' | sort >"$work/sim.rows"
 sim_ctl --device=headset settings | body >"$work/sim.settings"
+# The program finds the headset over hidraw and shows its page (the run fails without it).
+mkdir -p -m 700 "$work/run-headset"
+Q840_DEBUG=1 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run-headset timeout 240 \
+  "$build/q840vex" --screenshot "$work/headset.png" --device headset >"$work/headset-program.log" 2>&1
+headset_rc=$?
 unplug
 remove_gadget headset
 echo "headset: $(tr '\n' ';' <"$work/kernel.rows")"
 grep -q 'catalogue row 10: headset, command interface' "$work/kernel.rows" &&
   cmp -s "$work/kernel.rows" "$work/sim.rows" && [ -s "$work/kernel.settings" ] &&
-  cmp -s "$work/kernel.settings" "$work/sim.settings"
+  cmp -s "$work/kernel.settings" "$work/sim.settings" && [ $headset_rc -eq 0 ] &&
+  grep -q 'screenshot: the page of "HD" shows' "$work/headset-program.log"
 check discovery-headset $? "$t"
 
 # --- the mouse asleep behind its receiver --------------------------------------------------------

@@ -173,9 +173,10 @@ TEST_F(PageThreads, OpeningAnOpenListenerAgainRestartsIt) {
 
 TEST_F(PageThreads, OpenListenerRefusesOtherTypes) {
     CountingPage page;
-    EXPECT_FALSE(page.OpenListener(EventRecord(3, kCableEvent)));
+    // The headset (7) has no event interface; the mouse pad's (3) is read as the wired channel.
+    EXPECT_FALSE(page.OpenListener(EventRecord(7, kCableEvent)));
     EXPECT_FALSE(page.IsListenerRunning(kWiredMouseType));
-    page.CloseListener(3);  // nothing to do, nothing breaks
+    page.CloseListener(7);  // nothing to do, nothing breaks
 }
 
 TEST_F(PageThreads, PreviewThreadRendersOnlyWhileTheProtocolIsOpenAndNotSynchronised) {

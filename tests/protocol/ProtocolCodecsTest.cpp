@@ -202,7 +202,7 @@ TEST(ProtocolCodecsShortBlock, TranslatesEffectAndSpeedAndKeepsTheRest) {
     EXPECT_EQ(7, odd.bytes[1]);
     EXPECT_EQ(7, odd.ToDevice(codes)[1]);
     EXPECT_EQ(50, ShortSettingsBlock::ReadAddress(2));
-    EXPECT_EQ(128, ShortSettingsBlock::WriteAddress(2));
+    EXPECT_EQ(50, ShortSettingsBlock::WriteAddress(2));  // where it was read
     const auto tiny = ShortSettingsBlock::FromDevice(read.data(), 3, 0, codes);
     EXPECT_EQ(0, tiny.bytes[20]);
 }

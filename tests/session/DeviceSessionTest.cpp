@@ -89,7 +89,7 @@ protected:
 TEST_F(Session, ListenersRouteEventsByCodeAndChannelAndStopInTime) {
     Sink sink;
     DeviceSession s(sink);
-    EXPECT_FALSE(s.OpenListener(Record(3, kCableEvent))) << "not an event channel type";
+    EXPECT_FALSE(s.OpenListener(Record(7, kCableEvent))) << "not an event channel type";
     EXPECT_FALSE(s.OpenListener(Record(kWiredMouseType, "sim:no_such_device")));
     EXPECT_FALSE(s.IsListenerRunning(kWiredMouseType))
         << "no thread for a channel that did not open";

@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings block of the mouse pad and the headset: the page reads 45 bytes at
-// profile index x 25, keeps the first 21 and writes 21 bytes at profile x 64. On the device byte 1
+// profile index x 25, keeps the first 21 and writes the 21 bytes back where it read them. (A write
+// at profile x 64 would put every profile but 0 where no read finds it.) On the device byte 1
 // is an effect code and byte 3 is 4 - speed; in the page byte 1 is the effect's position in the
 // effect code list and byte 3 the speed. Bytes 4 and 9-20 go back exactly as they were read.
 
@@ -16,7 +17,6 @@ struct ShortSettingsBlock {
     static constexpr size_t kSize = 21;
     static constexpr int kReadLength = 45;
     static constexpr int kReadStride = 25;
-    static constexpr int kWriteStride = 64;
 
     static constexpr size_t kOffProfileIndex = 0;
     static constexpr size_t kOffEffect = 1;
@@ -37,7 +37,7 @@ struct ShortSettingsBlock {
     std::array<uint8_t, kSize> ToDevice(const std::vector<int>& effectCodes) const;
 
     static constexpr int ReadAddress(int profileIndex) { return profileIndex * kReadStride; }
-    static constexpr int WriteAddress(int profile) { return profile * kWriteStride; }
+    static constexpr int WriteAddress(int profileIndex) { return ReadAddress(profileIndex); }
 };
 
 // Position of the first list entry equal to code; the code itself when none is.
