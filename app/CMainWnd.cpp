@@ -46,8 +46,8 @@
 #include "windows/CAboutWnd.h"
 #include "windows/CColorSelectWnd.h"
 #include "windows/CMsgWnd.h"
-#include "windows/MusicWnd.h"
 #include "windows/CSkinFrame.h"
+#include "windows/MusicWnd.h"
 
 namespace q840 {
 
@@ -226,10 +226,24 @@ void CMainWnd::InstallAudioLink() {
     m_audio->SetStyleEditor(
         [this](audio::AudioStyleSet* styles) { return MusicWnd::Edit(this, m_uiScale, styles); });
     m_windowOpeners.audioStyle = [this] { m_audio->OpenStyleWindow(); };
-    // The music lighting's controls in use: the recorder is wanted.
-    m_router.SetHandler(RouteArea::AudioLight, [this](ui::TNotifyUI&, const IndexedName&) {
+    // The music lighting's colour controls: the recorder is wanted, and the colour command
+    // changes the setting read from the controls, which the page takes back and shows.
+    m_router.SetHandler(RouteArea::AudioLight, [this](ui::TNotifyUI& msg, const IndexedName&) {
         m_audio->EnsureRecorder();
-        return false;
+        pages::COrvenixUSBDevice* page = CurrentPage();
+        editors::CLightControlUI* editor = page != nullptr ? page->GetLightEditor() : nullptr;
+        profile::AudioLightSetting setting;
+        if (editor == nullptr || !editor->GetAudioLightSetting(&setting) ||
+            !editor->ApplyAudioNotification(msg, setting)) {
+            return false;
+        }
+        editor->ShowAudioLightSetting(setting);
+        const auto pack = [](uint8_t r, uint8_t g, uint8_t b) { return r << 16 | g << 8 | b; };
+        page->SetAudioLightValues({setting.audioMode,
+                                   pack(setting.bkRed, setting.bkGreen, setting.bkBlue),
+                                   pack(setting.fgRed, setting.fgGreen, setting.fgBlue)});
+        page->ApplyAudioLight(setting);
+        return true;
     });
 }
 

@@ -276,8 +276,8 @@ void CLightControlUI::UpdateLayout(int deviceType, int effect) {
     const int pair = row.directionTexts != 0 ? row.directionTexts : 1;
     const DirectionTexts& texts = kDirectionTexts[size_t(pair - 1)];
     ui::CPaintManagerUI* manager = ui::CPaintManagerUI::FromControl(this);
-    for (const auto& [name, key] : {std::pair{"deng_FXL_check", texts.left},
-                                    std::pair{"deng_FXR_check", texts.right}}) {
+    for (const auto& [name, key] :
+         {std::pair{"deng_FXL_check", texts.left}, std::pair{"deng_FXR_check", texts.right}}) {
         if (QWidget* option = Find(QLatin1String(name))) {
             ui::CDialogBuilder::SetAttribute(option, QStringLiteral("text"), QLatin1String(key),
                                              manager);
@@ -368,6 +368,64 @@ bool CLightControlUI::GetAudioLightSetting(profile::AudioLightSetting* s) const 
     target[0] = rgb[0];
     target[1] = rgb[1];
     target[2] = rgb[2];
+    return true;
+}
+
+uint32_t CLightControlUI::GetAudioPresetColour(int n) const {
+    QWidget* button = Find(QStringLiteral("audiocolor_option_%1").arg(n));
+    DebugLine("audiocolor_option_%d GetLightAudioColor", n);
+    if (button == nullptr) {
+        return 0;
+    }
+    const QColor colour =
+        ui::CDialogBuilder::StylePieceColour(button, QStringLiteral("background-color"));
+    return colour.isValid() ? 0xFF000000u | (colour.rgb() & 0x00FFFFFFu) : 0;
+}
+
+uint32_t CLightControlUI::GetAudioPaletteColour() const {
+    auto* palette = FindAs<ui::CColorPaletteUI>(QStringLiteral("deng_audioColor_Pallet"));
+    return palette != nullptr ? palette->GetSelectColor() : 0xFF000000u;
+}
+
+bool CLightControlUI::ApplyAudioNotification(const ui::TNotifyUI& msg,
+                                             profile::AudioLightSetting& s) {
+    if (msg.pSender == nullptr || !isAncestorOf(msg.pSender)) {
+        return false;
+    }
+    const QString name = msg.pSender->objectName();
+    const auto is = [&](const char* control) {
+        return name.compare(QLatin1String(control), Qt::CaseInsensitive) == 0;
+    };
+    const bool foreground = s.colourTypeFlags != 0;
+    uint8_t* edited = foreground ? &s.fgRed : &s.bkRed;
+    const auto take = [&](uint32_t argb) {
+        edited[0] = uint8_t(argb >> 16);
+        edited[1] = uint8_t(argb >> 8);
+        edited[2] = uint8_t(argb);
+    };
+    const ui::IndexedName indexed = ui::SplitIndexedName(name);
+    if (msg.sType == ui::notify::kClick &&
+        indexed.prefix.compare(QLatin1String("audiocolor_option_"), Qt::CaseInsensitive) == 0) {
+        take(GetAudioPresetColour(indexed.index));
+        if (foreground) {
+            s.sevenColourFlags = 0;
+        }
+    } else if (msg.sType == ui::notify::kColorChanged && is("deng_audioColor_Pallet")) {
+        take(GetAudioPaletteColour());
+    } else if (msg.sType == ui::notify::kKillFocus &&
+               (is("deng_audioedit_R") || is("deng_audioedit_G") || is("deng_audioedit_B"))) {
+        // The edits were read into the setting already (empty as 0, above 255 as 255).
+        if (foreground) {
+            s.sevenColourFlags = 0;
+        }
+    } else if (msg.sType == ui::notify::kClick && is("Close_bkColor_btn")) {
+        s.bkRed = s.bkGreen = s.bkBlue = 0;
+    } else if (!((msg.sType == ui::notify::kItemSelect && is("light_combo_audiomodeSelect")) ||
+                 (msg.sType == ui::notify::kSelectChanged &&
+                  (is("deng_7audiocolor_check") || is("audio_BkColor_check") ||
+                   is("audio_FgColor_check"))))) {
+        return false;
+    }
     return true;
 }
 

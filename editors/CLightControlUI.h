@@ -78,6 +78,15 @@ public:
     // The keyboard's audio-reactive colour. False when a control it needs is missing.
     bool ShowAudioLightSetting(const profile::AudioLightSetting& setting);
     bool GetAudioLightSetting(profile::AudioLightSetting* setting) const;
+    // The background colour of "audiocolor_option_" + n (0 without it); the audio palette's
+    // colour (0xFF000000 without it).
+    uint32_t GetAudioPresetColour(int n) const;
+    uint32_t GetAudioPaletteColour() const;
+    // Applies a notification of the audio-reactive colour controls to the setting read from
+    // them: a preset, the palette, a colour edit left, the background cleared to black; the mode
+    // and the colour checks change nothing (the setting goes on as read). True when it was one of
+    // them.
+    bool ApplyAudioNotification(const ui::TNotifyUI& msg, profile::AudioLightSetting& setting);
 
     // Applies a notification of one of the editor's controls to the record: true when it was
     // one (the record holds the change; the caller stores and sends it), false otherwise.

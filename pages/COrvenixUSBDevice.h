@@ -218,6 +218,9 @@ public:
     virtual void SetAudioLightValues(const AudioLightValues& values);
     // Asks the lighting editor, stores and returns its values.
     virtual AudioLightValues GetAudioLightValues();
+    // The music lighting's colours changed in the lighting editor: a page that lights by them
+    // (the keyboard's) stores and sends them; the others have none to apply.
+    virtual void ApplyAudioLight(const profile::AudioLightSetting& /*setting*/) {}
     virtual void SelectKey(int index) { m_selectedKey = index; }
     // A key press captured while single-key capture is on (mode 1 of the input hook); a page
     // with a key assignment editor hands it to the editor.

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "editors/CLightControlUI.h"
@@ -202,6 +204,59 @@ TEST_F(LightEditor, ColourChangesClampTheEditsAndEndTheColourCycle) {
     QWidget outside;
     outside.setObjectName("deng_speed_slider");
     EXPECT_FALSE(Send(&outside, ui::notify::kValueChanged, r));
+}
+
+// The music lighting's colour commands: each changes the colour being edited (background or
+// foreground) in the setting read from the controls; editing the foreground ends the seven-colour
+// cycle; the mode and the checks change nothing.
+TEST_F(LightEditor, MusicLightingColourCommandsChangeTheColourBeingEdited) {
+    profile::AudioLightSetting shown;
+    shown.audioMode = 1;
+    shown.bkRed = 10;
+    shown.fgRed = 200;
+    shown.sevenColourFlags = 1;
+    shown.colourTypeFlags = 1;  // the foreground is being edited
+    ASSERT_TRUE(editor->ShowAudioLightSetting(shown));
+    const auto command = [&](const char* name, const QString& type) {
+        profile::AudioLightSetting s;
+        EXPECT_TRUE(editor->GetAudioLightSetting(&s));
+        ui::TNotifyUI msg;
+        msg.sType = type;
+        msg.pSender = W(name);
+        EXPECT_TRUE(editor->ApplyAudioNotification(msg, s)) << name;
+        editor->ShowAudioLightSetting(s);
+        return s;
+    };
+    // A preset takes its button's colour.
+    const uint32_t preset = editor->GetAudioPresetColour(2);
+    ASSERT_NE(preset, 0u);
+    profile::AudioLightSetting s = command("audiocolor_option_2", ui::notify::kClick);
+    EXPECT_EQ(uint32_t(s.fgRed << 16 | s.fgGreen << 8 | s.fgBlue), preset & 0xFFFFFF);
+    EXPECT_EQ(s.sevenColourFlags, 0);
+    // An edit left with 300 keeps 255; the palette's colour is taken.
+    W<QLineEdit>("deng_audioedit_G")->setText("300");
+    s = command("deng_audioedit_G", ui::notify::kKillFocus);
+    EXPECT_EQ(s.fgGreen, 255);
+    W<ui::CColorPaletteUI>("deng_audioColor_Pallet")->SetSelectColor(0xFF123456);
+    s = command("deng_audioColor_Pallet", ui::notify::kColorChanged);
+    EXPECT_EQ(uint32_t(s.fgRed << 16 | s.fgGreen << 8 | s.fgBlue), 0x123456u);
+    // The background cleared to black whatever is being edited (the skin has no such button
+    // yet: one of the test's own in the editor).
+    QPushButton clear(editor);
+    clear.setObjectName("Close_bkColor_btn");
+    s = command("Close_bkColor_btn", ui::notify::kClick);
+    EXPECT_EQ(s.bkRed | s.bkGreen | s.bkBlue, 0);
+    EXPECT_EQ(s.fgRed, 0x12);
+    // The mode passes as read.
+    profile::AudioLightSetting read;
+    ASSERT_TRUE(editor->GetAudioLightSetting(&read));
+    s = command("light_combo_audiomodeSelect", ui::notify::kItemSelect);
+    EXPECT_EQ(std::memcmp(&s, &read, sizeof s), 0);
+    // Other controls are not the music lighting's.
+    ui::TNotifyUI other;
+    other.sType = ui::notify::kClick;
+    other.pSender = W("color_option_5");
+    EXPECT_FALSE(editor->ApplyAudioNotification(other, s));
 }
 
 TEST_F(LightEditor, ThePalettePicksWithTheMouseAndNotifies) {
