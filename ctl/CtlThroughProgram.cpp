@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -48,10 +49,14 @@ bool ParseReport(const BusClient::Reply& reply, Json::Value* root) {
     return ParseReportText(reply.strings[0], root);
 }
 
-// A reading: the program's report, printed as q840ctl prints its own.
+// A reading: the program's report, printed as q840ctl prints its own. The mouse's readings have
+// a member each; the mouse pad's and the headset's go through ReadDevice with the device named.
 int Reading(BusClient& bus, const Options& o, const char* member, std::ostream& out,
             std::ostream& err) {
-    const BusClient::Reply reply = bus.Call(member, nullptr, std::nullopt, kProgramAnswerMs);
+    const bool mouse = std::string_view(member) != control::kReadDevice;
+    const std::vector<std::string> words = {o.device, o.words[0]};
+    const BusClient::Reply reply =
+        bus.Call(member, mouse ? nullptr : &words, std::nullopt, kProgramAnswerMs);
     if (!reply.ok) {
         return FailedCall(reply, err);
     }
@@ -68,37 +73,11 @@ int Reading(BusClient& bus, const Options& o, const char* member, std::ostream& 
         PrintInfoReport(report, out);
     } else if (command == "battery") {
         PrintBatteryReport(report, out);
+    } else if (!mouse) {
+        PrintShortSettingsReport(report, o.raw, out);
     } else if (!PrintMouseSettingsReport(
                    report, o.raw, EffectNames(LightListIndexOfType(catalogue::kTypeMouse)), out)) {
         return Fail(err, kExitDeviceError, "the Q840-VEX program answered with no settings");
-    }
-    return kExitOk;
-}
-
-// A reading of the mouse pad or the headset: the program's report, printed as q840ctl prints
-// its own.
-int DeviceReading(BusClient& bus, const Options& o, std::ostream& out, std::ostream& err) {
-    const std::vector<std::string> words = {o.device, o.words[0]};
-    const BusClient::Reply reply = bus.Call(control::kReadDevice, &words, std::nullopt,
-                                            kProgramAnswerMs);
-    if (!reply.ok) {
-        return FailedCall(reply, err);
-    }
-    Json::Value report;
-    if (!ParseReport(reply, &report)) {
-        return Fail(err, kExitDeviceError, "the Q840-VEX program answered with no report");
-    }
-    if (o.json) {
-        WriteJson(out, report);
-        return kExitOk;
-    }
-    const std::string& command = o.words[0];
-    if (command == "info") {
-        PrintInfoReport(report, out);
-    } else if (command == "battery") {
-        PrintBatteryReport(report, out);
-    } else {
-        PrintShortSettingsReport(report, o.raw, out);
     }
     return kExitOk;
 }
@@ -228,7 +207,7 @@ int RunThroughProgram(const Options& o, std::ostream& out, std::ostream& err) {
                     "answers on the session bus: try again when it is done, or quit the program");
     }
     if (padOrHeadset) {
-        return DeviceReading(bus, o, out, err);
+        return Reading(bus, o, control::kReadDevice, out, err);
     }
     if (command == "settings") {
         return Reading(bus, o, control::kReadSettings, out, err);

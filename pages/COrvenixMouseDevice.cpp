@@ -241,12 +241,7 @@ void COrvenixMouseDevice::DropStaleMacroKeys() {
 // --- profile ----------------------------------------------------------------------------------
 
 void COrvenixMouseDevice::LoadProfileFiles() {
-    session::MouseFiles files;
-    files.deviceFolder = ToPath(DeviceFolder());
-    files.factoryProfile = ToPath(DefaultProfilePath());
-    files.lightConfig = ToPath(LightConfigPath());
-    files.lightListIndex = GetLightListIndex();
-    m_model->SetFiles(files);
+    m_model->SetFiles(ModelFiles());
 }
 
 void COrvenixMouseDevice::LoadProfile() {

@@ -116,12 +116,7 @@ int COrvenixMousePadDevice::WriteSettingsBlock(int /*profile*/, int /*value*/) {
 // --------------------------------------------------------------------------------------
 
 void COrvenixMousePadDevice::LoadProfileFiles() {
-    session::LightDeviceFiles files;
-    files.deviceFolder = ToPath(DeviceFolder());
-    files.factoryProfile = ToPath(DefaultProfilePath());
-    files.lightConfig = ToPath(LightConfigPath());
-    files.lightListIndex = GetLightListIndex();
-    m_model->SetFiles(files);
+    m_model->SetFiles(ModelFiles());
 }
 
 void COrvenixMousePadDevice::LoadProfile() {

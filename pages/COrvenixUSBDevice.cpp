@@ -605,4 +605,14 @@ QString COrvenixUSBDevice::ShootPatternPath(int n) const {
     return DeviceFolder() + QStringLiteral("ShootData_%1.Shoot").arg(n);
 }
 
+session::DeviceFiles COrvenixUSBDevice::ModelFiles() const {
+    const auto path = [](const QString& text) { return std::filesystem::path(text.toStdString()); };
+    session::DeviceFiles files;
+    files.deviceFolder = path(DeviceFolder());
+    files.factoryProfile = path(DefaultProfilePath());
+    files.lightConfig = path(LightConfigPath());
+    files.lightListIndex = GetLightListIndex();
+    return files;
+}
+
 }  // namespace q840::pages

@@ -33,6 +33,7 @@
 #include "core/catalogue/DeviceList.h"
 #include "core/profile/LightSetting.h"
 #include "core/protocol/CDeviceProtocol.h"
+#include "core/session/DeviceFiles.h"
 #include "core/session/DeviceSession.h"
 #include "pages/IDeviceEntryHost.h"
 #include "pages/PageSetup.h"
@@ -281,6 +282,8 @@ public:
     QString MacroListPath() const;       // device folder + "macro.config"
     QString MacroEventsPath(const QString& guid) const;  // device folder + guid + ".mac"
     QString ShootPatternPath(int n) const;  // device folder + "ShootData_N.Shoot", N 0-3; "" else
+    // The files above as the page's device model takes them.
+    session::DeviceFiles ModelFiles() const;
 
     // --- protocols and event channels ---------------------------------------------------------
     session::DeviceSession& Session() { return m_session; }

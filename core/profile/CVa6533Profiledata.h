@@ -4,6 +4,8 @@
 // bands of the built-in types ("EQHzValueInfo") and the custom equalisers ("CustomEQNameInfo",
 // "CustomEQHzValueInfo").
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ public:
     static constexpr int kCustomEqType = 13;
     // Custom presets are limited to 20 by the page; reads and writes beyond this index are ignored.
     static constexpr int kMaxCustomEq = 64;
+    // The ten band values of the built-in equaliser types 1 to 12 (row 0 is type 1).
+    static const std::array<std::array<int32_t, kBandCount>, 12> kBuiltInEq;
 
     // All 0 without a node or "SystemSetStages".
     HeadsetSettings ReadHeadsetSettings();

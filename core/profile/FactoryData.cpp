@@ -1,8 +1,11 @@
 #include "core/profile/FactoryData.h"
 
+#include "core/profile/CVa6533Profiledata.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace q840::profile {
 
@@ -252,24 +255,6 @@ Json::Value MousePadNode() {
     return node;
 }
 
-// Ten band values for each built-in equaliser type 1 to 12; the array is indexed by type, so
-// entry 0 (no equaliser) is flat.
-constexpr std::array<std::array<int, 10>, 13> kEqTable = {{
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {7, 11, 2, -3, -1, 4, 9, 12, 9, 5},
-    {7, 11, 6, -3, -11, -1, 6, 13, 6, 13},
-    {10, 4, 0, -3, -4, -3, -2, -1, 0, 0},
-    {2, 1, -2, -3, -5, -7, 0, 4, 9, 8},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {7, 14, -13, -6, -1, 8, 13, 7, 2, 6},
-    {14, 10, 4, 0, -4, -3, -1, 1, 2, 3},
-    {2, 1, -2, -3, -5, -1, 7, 11, 15, 13},
-    {8, 2, -4, -8, 1, 3, 8, 11, 14, 16},
-    {-3, 4, 10, 0, -11, 3, 9, 13, 6, 0},
-    {18, 14, 8, 2, -3, -6, -1, 2, 5, 6},
-    {2, 1, -2, -4, -8, 4, 12, 16, 18, 15},
-}};
-
 Json::Value HeadsetNode() {
     Json::Value node = Object();
     node["LightInfo"] = LightInfo(0, 3, 2, 1, 1, 255, 0, 0);
@@ -284,10 +269,15 @@ Json::Value HeadsetNode() {
     set["MicMoniterSelect"] = 0;
     set["MicMoniterValue"] = 50;
     node["SystemSetStages"] = set;
+    // Indexed by equaliser type: entry 0 (no equaliser) is flat, then the built-in types 1 to 12.
     Json::Value eq = Array();
-    for (const auto& row : kEqTable) {
+    std::vector<std::array<int32_t, CVa6533Profiledata::kBandCount>> rows(1);
+    rows.front().fill(0);
+    rows.insert(rows.end(), CVa6533Profiledata::kBuiltInEq.begin(),
+                CVa6533Profiledata::kBuiltInEq.end());
+    for (const auto& row : rows) {
         Json::Value bands = Array();
-        for (const int v : row) {
+        for (const int32_t v : row) {
             Json::Value band = Object();
             band["value"] = v;
             bands.append(band);

@@ -78,8 +78,8 @@ public:
     }
 
     // --- event channels -----------------------------------------------------------------------
-    // Opens the event interface of `record` (type code 2 or 3: wired channel, 6: receiver channel) and
-    // starts its listener thread; a listener already running on that channel is closed first.
+    // Opens the event interface of `record` (type code 2 or 3: wired channel, 6: receiver channel)
+    // and starts its listener thread; a listener already running on that channel is closed first.
     // False (and no thread) when the type is neither or the path could not be opened.
     bool OpenListener(const catalogue::DeviceListEntry& record);
     // Stops the listener of that type within the bounded wait, then closes its channel.

@@ -54,8 +54,6 @@ public:
     static constexpr int kBands = profile::CVa6533Profiledata::kBandCount;
     static constexpr int kCustomType = profile::CVa6533Profiledata::kCustomEqType;
     static constexpr int kMaxCustomPresets = 20;
-    // The ten band values of the built-in equaliser types 1 to 12 (row 0 is type 1).
-    static const std::array<std::array<int32_t, kBands>, 12> kBuiltInEq;
 
     // The settings' positions in "SystemSetStages".
     enum Setting {

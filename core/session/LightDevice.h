@@ -26,17 +26,13 @@
 #include "core/profile/CBasicProfiledata.h"
 #include "core/protocol/codecs/HeadsetLedReport.h"
 #include "core/protocol/codecs/ShortSettingsBlock.h"
+#include "core/session/DeviceFiles.h"
 #include "core/session/DeviceSession.h"
 
 namespace q840::session {
 
 // The device's files: its folder, the factory profile and the light configuration.
-struct LightDeviceFiles {
-    std::filesystem::path deviceFolder;
-    std::filesystem::path factoryProfile;
-    std::filesystem::path lightConfig;  // empty: none
-    int lightListIndex = 2;
-};
+using LightDeviceFiles = DeviceFiles;
 
 // The headset's battery record for the power panel: percentage, charge state, 0, the channel
 // (1 receiver, 0 primary), status byte 4, status byte 5.

@@ -28,6 +28,7 @@
 #include "core/protocol/codecs/InfoRecord.h"
 #include "core/protocol/codecs/KeyTable.h"
 #include "core/protocol/codecs/SettingsBlock.h"
+#include "core/session/DeviceFiles.h"
 #include "core/session/DeviceSession.h"
 #include "core/session/MouseKeys.h"
 
@@ -35,12 +36,7 @@ namespace q840::session {
 
 // The mouse's files: its folder of stored files (profiles, macros, shoot patterns, the key slots
 // learned from it), the factory profile and the light configuration.
-struct MouseFiles {
-    std::filesystem::path deviceFolder;
-    std::filesystem::path factoryProfile;
-    std::filesystem::path lightConfig;  // empty: none
-    int lightListIndex = 1;
-};
+using MouseFiles = DeviceFiles;
 
 // The mouse's built-in effects come first in the select-item numbering; custom effects follow.
 constexpr int kMouseBuiltInEffects = 12;
