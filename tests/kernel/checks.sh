@@ -88,9 +88,11 @@ cat "$work/list"
 
 t=$(now_ms)
 ok=0
+# (The line naming the program's current profile is about the data folder, not the device: a
+# simulation keeps a data folder of its own.)
 for cmd in info settings; do
-  "$ctl" "$cmd" | body >"$work/kernel.$cmd"
-  "$ctl" --simulate="$work/state.json" "$cmd" | body >"$work/sim.$cmd"
+  "$ctl" "$cmd" | body | grep -v '^profile:' >"$work/kernel.$cmd"
+  "$ctl" --simulate="$work/state.json" "$cmd" | body | grep -v '^profile:' >"$work/sim.$cmd"
   cmp -s "$work/kernel.$cmd" "$work/sim.$cmd" || { ok=1; diff "$work/kernel.$cmd" "$work/sim.$cmd"; }
 done
 check reads-match-simulator $ok "$t"
