@@ -50,7 +50,7 @@ void AudioLink::LoadSettings() {
 WorkerThread::Body AudioLink::WatchBody() {
     QPointer<AudioLink> self(this);
     return [self](const StopEvent& stop) {
-        audio::WatchBusName(stop, audio::SessionBusAddress(), audio::kRecorderBusName,
+        audio::WatchBusName(stop, SessionBusAddress(), audio::kRecorderBusName,
                             [self](bool present) {
                                 // To the UI thread, where the link lives; nothing once it is gone.
                                 QMetaObject::invokeMethod(

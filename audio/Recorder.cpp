@@ -104,7 +104,7 @@ int Recorder::Run() {
         }
     };
     handlers.program = [this](bool present) { OnProgram(present); };
-    switch (m_bus.Connect(audio::SessionBusAddress(), handlers, &why)) {
+    switch (m_bus.Connect(SessionBusAddress(), handlers, &why)) {
         case RecorderBus::Claim::Owned:
             break;
         case RecorderBus::Claim::Taken:
@@ -214,7 +214,7 @@ void Recorder::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, vo
     }
     const bool changed = r->m_monitor != info->name;
     r->m_monitor = info->name;
-    r->m_spec = info->sample_spec;
+    r->m_monitorFormat = info->sample_spec;
     if (changed) {
         r->Say("the default output's monitor is %s (%u Hz, %u channels)", info->name,
                info->sample_spec.rate, info->sample_spec.channels);
@@ -285,12 +285,12 @@ void Recorder::StartStream() {
     if (m_monitor.empty() || m_stream != nullptr || !m_contextReady) {
         return;  // the monitor's answer starts it when it comes
     }
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = m_spec.rate > 0 ? m_spec.rate : 48000;
-    spec.channels = m_spec.channels > 0 ? m_spec.channels : 2;
-    m_frames = std::make_unique<FrameAssembler>(spec.rate, spec.channels);
-    m_stream = pa_stream_new(m_context, "desktop sound for the lighting", &spec, nullptr);
+    pa_sample_spec format;
+    format.format = PA_SAMPLE_FLOAT32LE;
+    format.rate = m_monitorFormat.rate > 0 ? m_monitorFormat.rate : 48000;
+    format.channels = m_monitorFormat.channels > 0 ? m_monitorFormat.channels : 2;
+    m_frames = std::make_unique<FrameAssembler>(format.rate, format.channels);
+    m_stream = pa_stream_new(m_context, "desktop sound for the lighting", &format, nullptr);
     if (m_stream == nullptr) {
         Say("no stream: %s", pa_strerror(pa_context_errno(m_context)));
         return;
@@ -300,7 +300,7 @@ void Recorder::StartStream() {
     // A hop's worth at a time: short delay, few wake-ups.
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof(attr));
-    attr.fragsize = uint32_t(m_frames->Hop() * pa_frame_size(&spec));
+    attr.fragsize = uint32_t(m_frames->Hop() * pa_frame_size(&format));
     // The monitor named, and not moved elsewhere: a source that is gone must not turn into the
     // microphone.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);

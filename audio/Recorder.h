@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "audio/LevelSpectrum.h"
+#include "audio/LevelFft.h"
 #include "audio/RecorderBus.h"
 
 namespace q840::recorder {
@@ -62,9 +62,9 @@ private:
     bool m_wanted = false;          // between the start and the stop code
     bool m_programGreeted = false;  // code 0 came, code 4 did not
     std::string m_defaultSink;
-    std::string m_monitor;       // the default output's monitor source
-    pa_sample_spec m_spec{};     // the monitor's own rate and channels
-    std::string m_streamSource;  // the source the running stream records
+    std::string m_monitor;             // the default output's monitor source
+    pa_sample_spec m_monitorFormat{};  // the monitor's own rate and channels
+    std::string m_streamSource;        // the source the running stream records
     std::unique_ptr<FrameAssembler> m_frames;
     int m_silentFrames = 0;
     int m_levels[3] = {0, 0, 0};  // the lighting's slider values (codes 6, 7, 8)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "audio/LevelSpectrum.h"
+#include "audio/LevelFft.h"
 
 struct DBusConnection;
 struct DBusMessage;

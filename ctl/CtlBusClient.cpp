@@ -2,11 +2,11 @@
 
 #include <dbus/dbus.h>
 
-#include <sys/stat.h>
 #include <cstdlib>
 #include <mutex>
 
 #include "core/base/ControlInterface.h"
+#include "core/base/SessionBusAddress.h"
 
 namespace q840::ctl {
 
@@ -20,22 +20,6 @@ struct Error {
     bool IsSet() const { return dbus_error_is_set(&e) != 0; }
     std::string Text() const { return e.message != nullptr ? e.message : "unknown error"; }
 };
-
-std::string SessionBusAddress() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-        return address;
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') {
-        return {};
-    }
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat st {};
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-        return {};
-    }
-    return "unix:path=" + socket;
-}
 
 // Reads the reply's arguments: strings, arrays of strings and 32-bit integers.
 void ReadArguments(DBusMessage* message, BusClient::Reply& reply) {

@@ -263,15 +263,7 @@ void COrvenixMouseDevice::LoadDefaultProfile() {
 }
 
 QString COrvenixMouseDevice::GetProfileName() {
-    auto* data = MouseProfile();
-    if (!data->GetProfilePath().empty()) {
-        const Json::Value root = data->Store().ReadJsonFile(data->GetProfilePath());
-        const std::string name = profile::json::String(profile::json::Member(root, "profilename"));
-        if (!name.empty()) {
-            return QString::fromStdString(name);
-        }
-    }
-    return GetProfileFileName();
+    return ProfileNameIn(*MouseProfile());
 }
 
 void COrvenixMouseDevice::SaveProfile() {

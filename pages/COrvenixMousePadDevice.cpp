@@ -170,15 +170,7 @@ void COrvenixMousePadDevice::RefreshControls() {
 }
 
 QString COrvenixMousePadDevice::GetProfileName() {
-    auto& data = m_model->Profile();
-    if (!data.GetProfilePath().empty()) {
-        const Json::Value root = data.Store().ReadJsonFile(data.GetProfilePath());
-        const std::string name = profile::json::String(profile::json::Member(root, "profilename"));
-        if (!name.empty()) {
-            return QString::fromStdString(name);
-        }
-    }
-    return GetProfileFileName();
+    return ProfileNameIn(m_model->Profile());
 }
 
 void COrvenixMousePadDevice::SaveProfile() {

@@ -615,4 +615,15 @@ session::DeviceFiles COrvenixUSBDevice::ModelFiles() const {
     return files;
 }
 
+QString COrvenixUSBDevice::ProfileNameIn(profile::CBasicProfiledata& data) {
+    if (!data.GetProfilePath().empty()) {
+        const Json::Value root = data.Store().ReadJsonFile(data.GetProfilePath());
+        const std::string name = profile::json::String(profile::json::Member(root, "profilename"));
+        if (!name.empty()) {
+            return QString::fromStdString(name);
+        }
+    }
+    return GetProfileFileName();
+}
+
 }  // namespace q840::pages

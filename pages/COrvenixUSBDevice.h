@@ -284,6 +284,8 @@ public:
     QString ShootPatternPath(int n) const;  // device folder + "ShootData_N.Shoot", N 0-3; "" else
     // The files above as the page's device model takes them.
     session::DeviceFiles ModelFiles() const;
+    // The "profilename" stored in the profile file of `data`, else the profile's file name.
+    QString ProfileNameIn(profile::CBasicProfiledata& data);
 
     // --- protocols and event channels ---------------------------------------------------------
     session::DeviceSession& Session() { return m_session; }

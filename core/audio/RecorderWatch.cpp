@@ -3,7 +3,6 @@
 #include <dbus/dbus.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,22 +68,6 @@ bool ReadOwnerChange(DBusMessage* message, const std::string& name, bool* presen
 }
 
 }  // namespace
-
-std::string SessionBusAddress() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-        return address;
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') {
-        return {};
-    }
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat st {};
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-        return {};
-    }
-    return "unix:path=" + socket;
-}
 
 void WatchBusName(const StopEvent& stop, const std::string& address, const std::string& busName,
                   const std::function<void(bool present)>& present) {

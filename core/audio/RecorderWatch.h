@@ -7,13 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "core/base/SessionBusAddress.h"
 #include "core/base/StopEvent.h"
 
 namespace q840::audio {
-
-// The session bus address: DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus when that socket
-// exists; empty without a bus.
-std::string SessionBusAddress();
 
 // The body of the audio thread. Connects to the bus at `address`, reports whether `busName` has
 // an owner now and then on every change, until `stop` is set or the bus goes away. `present`

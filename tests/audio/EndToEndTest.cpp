@@ -298,7 +298,7 @@ private:
 class TonePlayer {
 public:
     bool Open() {
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
+        pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kRate, 2};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(kRate / 50 * 8);  // 20 ms
@@ -306,7 +306,7 @@ public:
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
         int error = 0;
-        m_stream = pa_simple_new(nullptr, "q840 test", PA_STREAM_PLAYBACK, nullptr, "tone", &spec,
+        m_stream = pa_simple_new(nullptr, "q840 test", PA_STREAM_PLAYBACK, nullptr, "tone", &format,
                                  nullptr, &attr, &error);
         return m_stream != nullptr;
     }

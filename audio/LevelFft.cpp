@@ -1,4 +1,4 @@
-#include "audio/LevelSpectrum.h"
+#include "audio/LevelFft.h"
 
 #include <algorithm>
 #include <cmath>

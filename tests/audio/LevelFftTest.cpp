@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/LevelSpectrum.h"
+#include "audio/LevelFft.h"
 
 using namespace q840::recorder;
 
