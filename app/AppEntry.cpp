@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <span>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ const ScreenshotTab kScreenshotTabs[7] = {
     {"lighting", 1}, {"buttons", 2}, {"macros", 3}, {"shoot", 3, "mouse_shoot_panel_op"},
     {"system", 4},   {"dpi", 5},     {"power", 9},
 };
+const ScreenshotTab kHeadsetScreenshotTabs[3] = {{"sound", 6}, {"voice", 7}, {"surround", 8}};
 
 namespace {
 
@@ -96,11 +98,14 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
                 return options;
             }
             QStringList names;
-            for (const ScreenshotTab& tab : kScreenshotTabs) {
-                names << QString::fromLatin1(tab.name);
-                if (value == QLatin1String(tab.name)) {
-                    options.screenshotTab = tab.tab;
-                    options.screenshotPanel = QString::fromLatin1(tab.panelOption);
+            using Tabs = std::span<const ScreenshotTab>;
+            for (Tabs table : {Tabs(kScreenshotTabs), Tabs(kHeadsetScreenshotTabs)}) {
+                for (const ScreenshotTab& tab : table) {
+                    names << QString::fromLatin1(tab.name);
+                    if (value == QLatin1String(tab.name)) {
+                        options.screenshotTab = tab.tab;
+                        options.screenshotPanel = QString::fromLatin1(tab.panelOption);
+                    }
                 }
             }
             if (options.screenshotTab == 0) {
@@ -251,7 +256,8 @@ QString UsageText() {
         "  --screenshot PATH        render the main window once start-up is complete, write\n"
         "                           it as PNG to PATH and exit\n"
         "  --tab NAME               with --screenshot: show that editor tab of the device page\n"
-        "                           (lighting, buttons, macros, shoot, system, dpi, power)\n"
+        "                           (lighting, buttons, macros, shoot, system, dpi, power;\n"
+        "                           the headset's sound, voice, surround)\n"
         "  --device mouse|pad|headset  with --screenshot: that device's page (it must be there)\n"
         "  --lang en|cn             with --screenshot: in that language (the stored choice stays)\n"
         "  --profile-menu           with --screenshot: with the profile menu open\n"

@@ -34,7 +34,9 @@ struct ScreenshotTab {
     // A panel of that tab shown through its option (the tab's bar), or null.
     const char* panelOption = nullptr;
 };
+// The mouse's tabs (the start-up figures go through them), then the headset's own.
 extern const ScreenshotTab kScreenshotTabs[7];
+extern const ScreenshotTab kHeadsetScreenshotTabs[3];
 QString UsageText();
 
 // Points the UI layer at the program's skin folder, reads the resource index and registers the

@@ -36,6 +36,7 @@
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
+#include "pages/COrvenixVA6533Device.h"
 #include "platform/Paths.h"
 #include "platform/input/DesktopMouseSettings.h"
 #include "platform/input/HookRecords.h"
@@ -718,6 +719,40 @@ void CMainWnd::InstallRouteHandlers() {
         }
         FlushLightWrite();
         OnPageWrite(*page, WritePageSettings(*page));
+        return true;
+    });
+    m_router.SetHandler(RouteArea::Headset, [this](ui::TNotifyUI& msg, const IndexedName&) {
+        auto* headset = qobject_cast<pages::COrvenixVA6533Device*>(CurrentPage());
+        if (headset == nullptr) {
+            return false;
+        }
+        using Follow = pages::COrvenixVA6533Device::AudioFollow;
+        switch (headset->ApplyAudioControl(msg)) {
+            case Follow::NotMine:
+                return false;
+            case Follow::NameExists:
+                CMsgWnd::ShowMessage(this, QString(), QStringLiteral("message_text_5"), m_uiScale,
+                                     1, 0);
+                break;
+            case Follow::PresetsFull:
+                CMsgWnd::ShowMessage(this, QString(), QStringLiteral("hs_eq_presets_full"),
+                                     m_uiScale, 1, 0);
+                break;
+            case Follow::AskDelete: {
+                // The preset is the one chosen when the user asked; if another is chosen by the
+                // time the box closes, nothing is deleted.
+                const int preset = headset->SelectedPreset();
+                const QString text = LanguageText(QStringLiteral("hs_eq_delete_ask"))
+                                         .replace(QLatin1String("%s"), headset->PresetName(preset));
+                if (CMsgWnd::ShowMessage(this, QString(), text, m_uiScale, 0, 1) == 1 &&
+                    CurrentPage() == headset) {
+                    headset->DeleteCustomEq(preset);
+                }
+                break;
+            }
+            case Follow::Done:
+                break;
+        }
         return true;
     });
     m_router.SetHandler(RouteArea::DeviceList, [this](ui::TNotifyUI& msg, const IndexedName&) {

@@ -15,7 +15,9 @@
 #include "editors/CKeySetControlUI.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
+#include "editors/CMagicControlUI.h"
 #include "editors/CShootControlUI.h"
+#include "editors/CVoice6533ControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixMousePadDevice.h"
@@ -47,8 +49,8 @@ const std::array<FactoryEntry, 24> kFactoryControls = {{
     {"CKeySetControlUI", &editors::CKeySetControlUI::Create},
     {"CDeviceProfileUI", &controls::CDeviceProfileUI::Create},
     {"CShootControlUI", &editors::CShootControlUI::Create},
-    {"CMagicControlUI", nullptr},
-    {"CVoice6533ControlUI", nullptr},
+    {"CMagicControlUI", &editors::CMagicControlUI::Create},
+    {"CVoice6533ControlUI", &editors::CVoice6533ControlUI::Create},
     {"COrvenixUSBDevice", [] { return static_cast<QWidget*>(new pages::COrvenixUSBDevice()); }},
     {"COrvenixMousePadDevice", &pages::COrvenixMousePadDevice::Create},
     {"COrvenixVA6533Device", &pages::COrvenixVA6533Device::Create},
@@ -69,8 +71,8 @@ const std::array<MainTagEntry, 26> kMainWindowTags = {{
     {"OrvenixKeyboardDevice", nullptr, nullptr},
     {"DeviceProfile", &controls::CDeviceProfileUI::Create, nullptr},
     {"LightControl", &editors::CLightControlUI::Create, nullptr},
-    {"MagicControl", nullptr, nullptr},
-    {"Voice6533Control", nullptr, nullptr},
+    {"MagicControl", &editors::CMagicControlUI::Create, nullptr},
+    {"Voice6533Control", &editors::CVoice6533ControlUI::Create, nullptr},
     {"KeySetControl", &editors::CKeySetControlUI::Create, nullptr},
     {"ShootControl", &editors::CShootControlUI::Create, nullptr},
     {"DeviceProfileUI", nullptr, "XML/CustomControlXML/DeviceProfile.xml"},

@@ -124,6 +124,7 @@ void COrvenixMousePadDevice::LoadProfile() {
     m_model->LoadProfile(GetProfileFileName().isEmpty() ? std::filesystem::path()
                                                         : ToPath(ProfilePath()));
     LoadLightState();
+    ProfileLoaded();
 }
 
 void COrvenixMousePadDevice::LoadDefaultProfile() {
@@ -133,6 +134,7 @@ void COrvenixMousePadDevice::LoadDefaultProfile() {
         m_model->Profile().SetProfilePath(ToPath(ProfilePath()));
     }
     LoadLightState();
+    ProfileLoaded();
     SaveProfile();
     RefreshControls();
 }

@@ -73,6 +73,9 @@ protected:
     int SettingsRereadDelayMs() const override { return kPadSettingsRereadMs; }
     bool RenderBaseEffect(int effect, const FrameParams& p) override;
     bool IsPreviewAnimating(int effect) const override;
+    // After every load of the profile (the device's current one or the factory one), before
+    // the controls show it: a subclass reads what it keeps of its own from it.
+    virtual void ProfileLoaded() {}
 
 private:
     // The preview renderer of an effect of the list, by what the effect is (its name), since

@@ -112,6 +112,10 @@ for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh
   fresh "pad-$lang"; shot "pad-page-$suffix.png" --simulate --device pad --lang "$lang"
   fresh "headset-$lang"; shot "headset-page-$suffix.png" --simulate --device headset --lang "$lang"
+  for tab in sound voice surround; do
+    fresh "headset-$tab-$lang"
+    shot "headset-$tab-$suffix.png" --simulate --device headset --tab "$tab" --lang "$lang"
+  done
 done
 for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The headset audio library's host record (sdk/osConfLib.h).
+struct OsConfHost;
+
 namespace q840::hid {
 
 struct HidAttributes {
@@ -86,6 +89,10 @@ public:
     virtual std::unique_ptr<IHidConnection> Open(const std::string& path, bool readAccess,
                                                  bool writeAccess, bool exclusive,
                                                  std::string* errorText) = 0;
+    // The headset's audio function where the backend has one of its own (the simulator's
+    // headset answers the audio library's calls); null on a real bus, where the library finds
+    // the headset's sound card itself.
+    virtual const OsConfHost* HeadsetAudioHost() const { return nullptr; }
 };
 
 // The process-wide backend: hidraw by default, the simulator with --simulate. Set it before any

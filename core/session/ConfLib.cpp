@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace q840::session {
 
 std::string ConfLibPath(const std::string& programFolder) {
@@ -31,6 +33,15 @@ ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
         return ConfLibApi{};
     }
     why->clear();
+    return api;
+}
+
+const ConfLibApi& ProcessConfLib(const std::string& programFolder, std::string* why) {
+    static std::once_flag once;
+    static ConfLibApi api;
+    static std::string problem;
+    std::call_once(once, [&] { api = LoadConfLib(ConfLibPath(programFolder), &problem); });
+    *why = problem;
     return api;
 }
 

@@ -34,4 +34,8 @@ std::string ConfLibPath(const std::string& programFolder);
 // its functions. Empty with `why` set when the file is missing or a used function is not in it.
 ConfLibApi LoadConfLib(const std::string& path, std::string* why);
 
+// The library as the headset pages use it: loaded once per process from the program folder (it
+// stays loaded, and a second page does not look again), the answer and its reason kept.
+const ConfLibApi& ProcessConfLib(const std::string& programFolder, std::string* why);
+
 }  // namespace q840::session

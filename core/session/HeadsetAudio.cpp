@@ -91,7 +91,8 @@ bool HeadsetAudio::SameName(const std::wstring& a, const std::wstring& b) {
 
 bool HeadsetAudio::Get(const OsConfAudioDevice& device, const char* name, const int32_t* parameter,
                        size_t parameterWords, std::u16string* text) {
-    if (!m_api.Loaded()) {
+    if (!m_api.Loaded() || device.type < 1) {
+        // No library, or no device chosen (no headset sound card): nothing is asked or sent.
         return false;
     }
     // Twice the usual buffer, its first half zero: the feature list is the longest answer.
@@ -114,7 +115,8 @@ bool HeadsetAudio::Get(const OsConfAudioDevice& device, const char* name, const 
 
 bool HeadsetAudio::SetInt(const OsConfAudioDevice& device, const char* name, int32_t value,
                           const int32_t* parameter, size_t parameterWords) {
-    if (!m_api.Loaded()) {
+    if (!m_api.Loaded() || device.type < 1) {
+        // No library, or no device chosen (no headset sound card): nothing is asked or sent.
         return false;
     }
     std::vector<int32_t> buffer(kBuffer / sizeof(int32_t), 0);

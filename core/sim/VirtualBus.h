@@ -39,6 +39,7 @@ public:
     // The headset's audio function, as its audio library sees it (present while the headset is
     // plugged).
     VirtualHeadsetAudio& HeadsetAudio() { return *m_headsetAudio; }
+    const OsConfHost* HeadsetAudioHost() const override { return m_headsetAudio->Host(); }
     const VirtualHeadsetAudio& HeadsetAudio() const { return *m_headsetAudio; }
 
     // State file: Save() writes the devices' state there; destruction saves too.

@@ -37,18 +37,6 @@ std::set<std::string> MadeInCodeControls() {
         "reset_repeat_btn",
         "custom_bright_color_btn",
         "custom_off_color_btn",
-        // The headset page's controls: its layout comes with the headset page.
-        "magic_option_",
-        "6533_eq_option_",
-        "magic_enable_option",
-        "6533_micin_option",
-        "6533_micmoniter_option",
-        "6533_eq_hz_slider_",
-        "6533_micin_slider",
-        "6533_micmoniter_slider",
-        "custom_eq_name_combo",
-        "hs_eq_btn_save",
-        "hs_eq_btn_delete",
         // The audio-reactive lighting's controls: they come with the music lighting.
         "close_bkcolor_btn",
         // Routed to the page settings, but no layout has a control of that name yet, and no
