@@ -35,6 +35,8 @@ COrvenixMousePadDevice::COrvenixMousePadDevice(QWidget* parent, int typeCode)
     : COrvenixUSBDevice(parent),
       m_model(std::make_unique<session::LightDevice>(Session(), typeCode)) {
     SetProfileData(&m_model->Profile());
+    SetSettingsRereadDelayMs(kPadSettingsRereadMs);
+    SetFirstReadDone(false);
 }
 
 COrvenixMousePadDevice::~COrvenixMousePadDevice() {
@@ -92,7 +94,7 @@ void COrvenixMousePadDevice::ReadDevice() {
     ReadSettingsBlock();
     RefreshControls();
     StartPreview();
-    m_readDone = true;
+    SetFirstReadDone(true);
 }
 
 void COrvenixMousePadDevice::RefreshSettings() {

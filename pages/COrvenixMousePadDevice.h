@@ -39,7 +39,6 @@ public:
     void BuildLayout() override;
     void LoadLightState() override;
     void ReadDevice() override;
-    bool FirstReadDone() const override { return m_readDone; }
     void RefreshSettings() override;
     void LoadProfile() override;
     void RefreshControls() override;
@@ -70,7 +69,6 @@ protected:
     COrvenixMousePadDevice(QWidget* parent, int typeCode);
 
     void OnDeviceEvent(int code) override;
-    int SettingsRereadDelayMs() const override { return kPadSettingsRereadMs; }
     bool RenderBaseEffect(int effect, const FrameParams& p) override;
     bool IsPreviewAnimating(int effect) const override;
     // After every load of the profile (the device's current one or the factory one), before
@@ -90,8 +88,6 @@ private:
     std::vector<Look> m_looks;        // by position in the effect list
     std::atomic<int> m_countedEvents{0};
     int m_wavePhase = 0;  // preview thread
-protected:
-    bool m_readDone = false;
 };
 
 }  // namespace q840::pages

@@ -31,7 +31,6 @@ constexpr int kPreviewFirstPushMs = 5;
 constexpr int kPreviewRefreshPrimaryMs = PreviewEngine::kRefreshMs;
 constexpr int kPreviewRefreshReceiverMs = 500;
 constexpr int kLinkCheckRetryMs = 5000;
-constexpr int kSettingsRereadMs = 50;
 constexpr int kBatteryPeriodMs = 10000;
 constexpr int kReachabilityFirstMs = 2000;
 constexpr int kReachabilityPeriodMs = 3000;
@@ -346,10 +345,6 @@ void COrvenixUSBDevice::OnSettingsChangedEvent() {
     QMetaObject::invokeMethod(
         this, [this] { ArmEntryTimer(kTimerSettingsReread, SettingsRereadDelayMs()); },
         Qt::QueuedConnection);
-}
-
-int COrvenixUSBDevice::SettingsRereadDelayMs() const {
-    return kSettingsRereadMs;
 }
 
 // --- selector entry timers ----------------------------------------------------------------

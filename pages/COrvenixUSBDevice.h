@@ -98,6 +98,8 @@ public:
     static constexpr int kLedPatternLength = PreviewEngine::kLedPatternLength;
     static constexpr int kLedRecordSize = PreviewEngine::kLedRecordSize;
     static constexpr int kListenerStopWaitMs = session::DeviceSession::kListenerStopWaitMs;
+    // The settings are read again this long after the device's settings event.
+    static constexpr int kSettingsRereadMs = 50;
     static constexpr int kPreviewStopWaitMs = PreviewEngine::kStopWaitMs;
 
     explicit COrvenixUSBDevice(QWidget* parent = nullptr);
@@ -178,12 +180,12 @@ public:
     void RequestPreviewPush();
     // True for a page whose PushPreview sends the frames to the device (its lighting follows the
     // program's preview); such a preview keeps running while the window is hidden.
-    virtual bool PreviewDrivesDevice() const { return false; }
+    bool PreviewDrivesDevice() const { return m_previewDrivesDevice; }
     void SetLedColour(int index, uint32_t value);
     uint32_t GetLedColour(int index) const;
     virtual void ReadDevice() {}
     // The device was read once since the page was made (a page that reads nothing: always).
-    virtual bool FirstReadDone() const { return true; }
+    bool FirstReadDone() const { return m_firstReadDone; }
     virtual void RefreshSettings() {}
     virtual void ReadBattery() {}
     virtual bool IsWirelessLinkUp() { return true; }
@@ -216,9 +218,9 @@ public:
     int GetLightListIndex() const { return m_setup.lightListIndex; }
     virtual void SetLightSettings(const profile::LightSetting& settings);
     // Stores the values and forwards them to the lighting editor.
-    virtual void SetAudioLightValues(const AudioLightValues& values);
+    void SetAudioLightValues(const AudioLightValues& values);
     // Asks the lighting editor, stores and returns its values.
-    virtual AudioLightValues GetAudioLightValues();
+    AudioLightValues GetAudioLightValues();
     // The music lighting's colours changed in the lighting editor: a page that lights by them
     // (the keyboard's) stores and sends them; the others have none to apply.
     virtual void ApplyAudioLight(const profile::AudioLightSetting& /*setting*/) {}
@@ -362,7 +364,12 @@ protected:
     // The software light control was switched (the page has stored it already).
     virtual void OnSoftwareLightControl(bool /*on*/) {}
     // How long after the device's settings event the settings are read again.
-    virtual int SettingsRereadDelayMs() const;
+    int SettingsRereadDelayMs() const { return m_settingsRereadMs; }
+    void SetSettingsRereadDelayMs(int ms) { m_settingsRereadMs = ms; }
+    void SetPreviewDrivesDevice(bool drives) { m_previewDrivesDevice = drives; }
+    // A page whose first read the main window waits for (one without an information record's
+    // message to tell it) clears this at construction and sets it after its first ReadDevice.
+    void SetFirstReadDone(bool done) { m_firstReadDone = done; }
 
     // Listener hooks (called on the listener's thread).
     void OnKeyPressEvent() override {}
@@ -403,6 +410,9 @@ private:
     session::DeviceSession m_session{static_cast<session::IDeviceEventSink&>(*this)};
     PreviewEngine m_preview{static_cast<IPreviewHost&>(*this)};
     PageSetup m_setup;
+    int m_settingsRereadMs = kSettingsRereadMs;
+    bool m_previewDrivesDevice = false;
+    bool m_firstReadDone = true;
 
     void ResetButtons();
     // IDeviceEventSink: 0x0401 arms the settings re-read on the UI thread.

@@ -100,6 +100,8 @@ private:
 COrvenixVA6533Device::COrvenixVA6533Device(QWidget* parent)
     : COrvenixMousePadDevice(parent, catalogue::kTypeHeadset),
       m_audioView(std::make_unique<AudioView>(*this)) {
+    // The headset shows the preview: it runs while the window is hidden too.
+    SetPreviewDrivesDevice(true);
     session::HeadsetAudio::Host host;
     host.saveProfile = [this] { SaveProfile(); };
     // The library's own start-up complaints (a library other than ours) come during the page's
@@ -210,7 +212,7 @@ void COrvenixVA6533Device::ReadDevice() {
     Model().ResendNextFrame();
     RefreshControls();
     StartPreview();
-    m_readDone = true;
+    SetFirstReadDone(true);
 }
 
 void COrvenixVA6533Device::ReadBattery() {

@@ -44,8 +44,6 @@ public:
     // The battery status into the power panel, and 0x0D01 to the main window; nothing while the
     // window is hidden or the command interface is closed.
     void ReadBattery() override;
-    // The headset shows the preview: it runs while the window is hidden too.
-    bool PreviewDrivesDevice() const override { return true; }
 
     // What the main window does after a notification of the sound or voice effect editor.
     enum class AudioFollow {
