@@ -19,6 +19,8 @@ struct ConfLibApi {
     PropertyControlFn property = nullptr;
     // The stand-in's host hook (only the stand-in has it; null for another library).
     Q840ConfLibSetHostFn setHost = nullptr;
+    // The stand-in's equaliser query (only the stand-in has it; null for another library).
+    Q840ConfLibEqualiserStatusFn equaliserStatus = nullptr;
 
     bool Loaded() const {
         return init != nullptr && createDeviceList != nullptr && deviceCount != nullptr &&
@@ -33,5 +35,12 @@ std::string ConfLibPath(const std::string& programFolder);
 // Loads the library (kept loaded until the process ends, as the vendor's must be) and resolves
 // its functions. Empty with `why` set when the file is missing or a used function is not in it.
 ConfLibApi LoadConfLib(const std::string& path, std::string* why);
+
+// Whether the library's equaliser can work on this computer, for the equaliser editor when
+// `HeadsetAudio::Can().equaliser` is false: on Linux it needs PipeWire, and PipeWire must list
+// the headset's output. `why` (may be null) gets the library's own words. A library without
+// the query answers kReady: what it can do shows in its properties alone.
+enum class EqualiserStatus { kReady, kNeedsPipeWire, kNoHeadsetOutput };
+EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why);
 
 }  // namespace q840::session
