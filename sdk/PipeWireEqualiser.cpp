@@ -11,6 +11,7 @@
 #include <spa/utils/dict.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -22,8 +23,8 @@ namespace q840::sdk {
 
 namespace {
 
-// How long one call waits for the server.
-constexpr int64_t kWaitNs = 80 * 1000 * 1000;
+// How long one exchange with the server may take (a connection makes two).
+constexpr int64_t kWaitNs = 45 * 1000 * 1000;
 
 // The few functions of libpipewire that are not inline, looked up at run time.
 struct PipeWireApi {
@@ -117,6 +118,7 @@ public:
             Disconnect();
         }
         if (m_core == nullptr) {
+            m_lastConnect = std::chrono::steady_clock::now();
             if (!Connect()) {
                 m_why = "needs PipeWire: no PipeWire server is running for this user";
                 return;
@@ -133,6 +135,12 @@ public:
                 *why = m_why.empty() ? "needs PipeWire: not looked for yet" : m_why;
             }
             return EqualiserState::kNeedsPipeWire;
+        }
+        // The server restarted, perhaps: looked for again, at most once a second.
+        const auto now = std::chrono::steady_clock::now();
+        if ((m_core == nullptr || m_broken) && m_card >= 0 &&
+            now - m_lastConnect > std::chrono::seconds(1)) {
+            Refresh(m_card);
         }
         Lock lock(*this);
         return StateLocked(why);
@@ -181,6 +189,7 @@ private:
         Properties props;
         pw_proxy* proxy = nullptr;
         spa_hook listener{};
+        PipeWireEqualiser* owner = nullptr;
     };
 
     // The library and the thread the connection runs on, once.
@@ -387,7 +396,10 @@ private:
             pw_node_events e{};
             e.version = PW_VERSION_NODE_EVENTS;
             e.info = [](void* data, const pw_node_info* info) {
-                Merge(*static_cast<Object*>(data), info->props);
+                auto* object = static_cast<Object*>(data);
+                Merge(*object, info->props);
+                // A sink that came or changed: the headset's, plugged in again, perhaps.
+                object->owner->Follow();
             };
             return e;
         }();
@@ -400,6 +412,7 @@ private:
             return e;
         }();
         const bool node = object.type == PW_TYPE_INTERFACE_Node;
+        object.owner = this;
         object.proxy = static_cast<pw_proxy*>(pw_registry_bind(
             m_registry, id, object.type.c_str(), node ? PW_VERSION_NODE : PW_VERSION_DEVICE, 0));
         if (object.proxy == nullptr) {
@@ -428,7 +441,9 @@ private:
 
     void OnGlobalRemove(uint32_t id) {
         const auto it = m_objects.find(id);
+        bool sink = false;
         if (it != m_objects.end()) {
+            sink = it->second->proxy != nullptr && it->second->type == PW_TYPE_INTERFACE_Node;
             Unbind(*it->second);
             m_objects.erase(it);
         }
@@ -442,6 +457,9 @@ private:
             m_pw.proxyDestroy(reinterpret_cast<pw_proxy*>(m_metadata));
             m_metadata = nullptr;
             m_metadataId = SPA_ID_INVALID;
+        }
+        if (sink) {
+            Follow();
         }
     }
 
@@ -495,6 +513,14 @@ private:
         return state;
     }
 
+    // On the loop's thread, when a sink comes or goes: the chain follows the headset's sink
+    // (removed with it, so the default output is given back; made again when it returns).
+    void Follow() {
+        if (m_wanted && m_core != nullptr) {
+            Reconcile();
+        }
+    }
+
     // The chain as wanted: there, playing to the headset's sink as it is named now, or gone.
     void Reconcile() {
         const std::string sink = m_core != nullptr && !m_broken ? HeadsetSink() : std::string();
@@ -518,10 +544,11 @@ private:
             pw_impl_module_events e{};
             e.version = PW_VERSION_IMPL_MODULE_EVENTS;
             e.destroy = [](void* self) {
-                // The module ends itself when the server goes.
+                // The module ends itself when the server goes or its output is refused.
                 auto* eq = static_cast<PipeWireEqualiser*>(self);
                 spa_hook_remove(&eq->m_moduleListener);
                 eq->m_chain = nullptr;
+                eq->RemoveChain();
             };
             return e;
         }();
@@ -597,6 +624,7 @@ private:
     bool m_synced = false;
     std::string m_why;
     int m_card = -1;
+    std::chrono::steady_clock::time_point m_lastConnect{};
     std::map<uint32_t, std::unique_ptr<Object>> m_objects;
 
     pw_metadata* m_metadata = nullptr;

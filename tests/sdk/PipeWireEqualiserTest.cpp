@@ -316,6 +316,25 @@ public:
                           param);
     }
 
+    // The headset unplugged (its sink goes) and plugged in again (a new sink with its name).
+    void Unplug(uint32_t node) {
+        Lock lock(m_loop);
+        pw_registry_destroy(m_registry, node);
+    }
+    void PlugHeadset() {
+        Lock lock(m_loop);
+        const spa_dict_item items[] = {{"factory.name", "support.null-audio-sink"},
+                                       {"node.name", kHeadsetSink},
+                                       {"media.class", "Audio/Sink"},
+                                       {"audio.position", "[ FL FR ]"},
+                                       {"device.vendor.id", "0x0c76"},
+                                       {"device.product.id", "0x1630"},
+                                       {"object.linger", "true"}};
+        const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
+        m_links.push_back(static_cast<pw_proxy*>(pw_core_create_object(
+            m_core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &dict, 0)));
+    }
+
     // Links the two channels of node `from` (its monitor, for a sink) to node `to`, once both
     // list their ports.
     bool Link(uint32_t from, uint32_t to) {
@@ -613,6 +632,21 @@ TEST(PipeWireEqualiserTest, TheToneThroughTheChainHasTheBandsGainAndTurningItOff
     view.bands[7] = 12;
     audio.SetEqBand(7);
     EXPECT_TRUE(hears(1.0)) << "heard " << room.Heard() / flat;
+
+    // The headset unplugged: the chain goes with it and the default output is given back; the
+    // headset back: the chain is made again, still playing only to the headset.
+    room.Unplug(room.Node(kHeadsetSink));
+    EXPECT_TRUE(WaitUntil([&] { return room.Node(sdk::kEqualiserSinkName) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return room.Default("default.configured.audio.sink").find(kHeadsetSink) !=
+               std::string::npos;
+    })) << room.Default("default.configured.audio.sink");
+    room.PlugHeadset();
+    EXPECT_TRUE(WaitUntil([&] {
+        target.clear();
+        return room.Node(sdk::kEqualiserSinkName) != 0 &&
+               room.Node(sdk::kEqualiserOutputName, &target) != 0 && target == kHeadsetSink;
+    })) << target;
 
     // Off: the chain goes, the default is the headset again.
     char buffer[OS_CONF_BUFFER_BYTES] = {};
