@@ -13,6 +13,7 @@
 #include "core/session/HeadsetAudio.h"
 #include "sdk/AlsaHeadset.h"
 #include "sdk/PipeWireEqualiser.h"
+#include "tests/sdk/StandInHost.h"
 #include "tests/session/FakeHeadsetAudioView.h"
 #include "tests/support/TempDir.h"
 
@@ -100,49 +101,12 @@ public:
     int32_t Gain(int band) const override { return gains[size_t(band)]; }
 };
 
-class AlwaysMixer : public sdk::IMixer {
-public:
-    bool Open(int) override { return true; }
-    bool HasCapture() override { return true; }
-    bool HasPlayback() override { return false; }
-    bool GetSwitch(bool, bool* on) override {
-        *on = true;
-        return true;
-    }
-    bool SetSwitch(bool, bool) override { return true; }
-    bool GetVolume(bool, double* v) override {
-        *v = 0.5;
-        return true;
-    }
-    bool SetVolume(bool, double) override { return true; }
-};
-
-session::ConfLibApi ApiOver(sdk::AlsaHeadset& alsa) {
-    static sdk::AlsaHeadset* s_alsa = nullptr;
-    s_alsa = &alsa;
-    session::ConfLibApi api;
-    api.init = [] { return 0; };
-    api.createDeviceList = [] {
-        s_alsa->Refresh();
-        return 0;
-    };
-    api.deviceCount = [](int list, uint32_t* count) { return s_alsa->DeviceCount(list, count); };
-    api.deviceById = [](int list, int index, OsConfAudioDevice* device) {
-        return s_alsa->DeviceById(list, index, device);
-    };
-    api.property = [](OsConfAudioDevice device, const OsConfChar* name, void** value,
-                      void** parameter, uint32_t direction) {
-        return s_alsa->Property(device, name, *value, parameter ? *parameter : nullptr, direction);
-    };
-    return api;
-}
-
 std::unique_ptr<sdk::AlsaHeadset> HeadsetOnCard2(const test::TempDir& dir,
                                                  std::unique_ptr<sdk::IEqualiser> eq) {
     std::filesystem::create_directories(dir / "card2");
     std::ofstream(dir / "card2" / "usbid") << "0c76:1630\n";
-    return std::make_unique<sdk::AlsaHeadset>(std::make_unique<AlwaysMixer>(), dir.path().string(),
-                                              std::move(eq));
+    return std::make_unique<sdk::AlsaHeadset>(std::make_unique<test::PlainMixer>(),
+                                              dir.path().string(), std::move(eq));
 }
 
 // The program's own calls reach the equaliser: an equaliser type turns it on with its ten
@@ -155,7 +119,7 @@ TEST(EqualiserTest, TheProgramsEqualiserCallsReachTheChainAndFailWhileItCannotWo
     auto alsa = HeadsetOnCard2(dir, std::move(owned));
     test::FakeHeadsetAudioView view;
     profile::CVa6533Profiledata profile;
-    session::HeadsetAudio audio(ApiOver(*alsa), view, {});
+    session::HeadsetAudio audio(test::ApiOver(*alsa), view, {});
     audio.Initialise();
     audio.LoadProfile(profile);
     EXPECT_EQ(eq.refreshedCard, 2);
@@ -201,7 +165,7 @@ TEST(EqualiserTest, TheProgramsEqualiserCallsReachTheChainAndFailWhileItCannotWo
     EXPECT_NE(call(u"Enable_EQ_GFX", OS_CONF_SET, 1, nullptr), 0);
     EXPECT_FALSE(eq.enabled);
     EXPECT_EQ(eq.gains[0], 2);
-    session::HeadsetAudio later(ApiOver(*alsa), view, {});
+    session::HeadsetAudio later(test::ApiOver(*alsa), view, {});
     later.Initialise();
     EXPECT_TRUE(later.HasDevices());
     EXPECT_FALSE(later.Can().equaliser);
@@ -218,7 +182,7 @@ TEST(EqualiserTest, WithoutAPipeWireServerOrItsLibraryTheEqualiserSaysItNeedsPip
         test::TempDir dir;
         auto alsa = HeadsetOnCard2(dir, sdk::MakePipeWireEqualiser(library));
         test::FakeHeadsetAudioView view;
-        session::HeadsetAudio audio(ApiOver(*alsa), view, {});
+        session::HeadsetAudio audio(test::ApiOver(*alsa), view, {});
         audio.Initialise();
         EXPECT_TRUE(audio.HasDevices());
         EXPECT_FALSE(audio.Can().equaliser) << library;

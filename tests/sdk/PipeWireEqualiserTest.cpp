@@ -30,6 +30,7 @@
 #include "core/session/HeadsetAudio.h"
 #include "sdk/AlsaHeadset.h"
 #include "sdk/PipeWireEqualiser.h"
+#include "tests/sdk/StandInHost.h"
 #include "tests/session/FakeHeadsetAudioView.h"
 #include "tests/support/TempDir.h"
 
@@ -504,43 +505,6 @@ private:
     std::atomic<double> m_heard{0};
 };
 
-class AlwaysMixer : public sdk::IMixer {
-public:
-    bool Open(int) override { return true; }
-    bool HasCapture() override { return true; }
-    bool HasPlayback() override { return false; }
-    bool GetSwitch(bool, bool* on) override {
-        *on = true;
-        return true;
-    }
-    bool SetSwitch(bool, bool) override { return true; }
-    bool GetVolume(bool, double* v) override {
-        *v = 0.5;
-        return true;
-    }
-    bool SetVolume(bool, double) override { return true; }
-};
-
-session::ConfLibApi ApiOver(sdk::AlsaHeadset& alsa) {
-    static sdk::AlsaHeadset* s_alsa = nullptr;
-    s_alsa = &alsa;
-    session::ConfLibApi api;
-    api.init = [] { return 0; };
-    api.createDeviceList = [] {
-        s_alsa->Refresh();
-        return 0;
-    };
-    api.deviceCount = [](int list, uint32_t* count) { return s_alsa->DeviceCount(list, count); };
-    api.deviceById = [](int list, int index, OsConfAudioDevice* device) {
-        return s_alsa->DeviceById(list, index, device);
-    };
-    api.property = [](OsConfAudioDevice device, const OsConfChar* name, void** value,
-                      void** parameter, uint32_t direction) {
-        return s_alsa->Property(device, name, *value, parameter ? *parameter : nullptr, direction);
-    };
-    return api;
-}
-
 // The gain heard at band 6 follows the slider: 0 dB passes the tone as it is, +12 dB about
 // four times its amplitude, -12 dB about a quarter. Turning the equaliser on makes it the
 // default output where the headset was; turning it off takes the chain away and gives the
@@ -568,11 +532,11 @@ TEST(PipeWireEqualiserTest, TheToneThroughTheChainHasTheBandsGainAndTurningItOff
     test::TempDir cards;
     std::filesystem::create_directories(cards / "card1");
     std::ofstream(cards / "card1" / "usbid") << "0c76:1630\n";
-    sdk::AlsaHeadset alsa(std::make_unique<AlwaysMixer>(), cards.path().string(),
+    sdk::AlsaHeadset alsa(std::make_unique<test::PlainMixer>(), cards.path().string(),
                           sdk::MakePipeWireEqualiser());
     test::FakeHeadsetAudioView view;
     profile::CVa6533Profiledata profile;
-    session::HeadsetAudio audio(ApiOver(alsa), view, {});
+    session::HeadsetAudio audio(test::ApiOver(alsa), view, {});
     const auto started = std::chrono::steady_clock::now();
     audio.Initialise();
     const auto took = std::chrono::steady_clock::now() - started;
