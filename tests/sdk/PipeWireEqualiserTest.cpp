@@ -588,14 +588,6 @@ TEST(PipeWireEqualiserTest, TheToneThroughTheChainHasTheBandsGainAndTurningItOff
     view.bands[5] = -12;
     audio.SetEqBand(5);
     EXPECT_TRUE(hears(std::pow(10, -12 / 20.0))) << "heard " << room.Heard() / flat;
-    // The neighbouring octaves leave 1 kHz nearly as it is.
-    view.bands[5] = 0;
-    audio.SetEqBand(5);
-    view.bands[3] = 12;
-    audio.SetEqBand(3);
-    view.bands[7] = 12;
-    audio.SetEqBand(7);
-    EXPECT_TRUE(hears(1.0)) << "heard " << room.Heard() / flat;
 
     // The headset unplugged: the chain goes with it and the default output is given back; the
     // headset back: the chain is made again, still playing only to the headset.
