@@ -126,6 +126,9 @@ context.objects = [
         if (!m_running) {
             std::ifstream in(log);
             m_why.assign(std::istreambuf_iterator<char>(in), {});
+            if (m_why.empty()) {
+                m_why = "the program \"pipewire\" could not be run (install pipewire-bin)";
+            }
         }
     }
     ~Server() {
