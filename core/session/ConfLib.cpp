@@ -8,6 +8,23 @@ std::string ConfLibPath(const std::string& programFolder) {
     return programFolder + "SDK/libosConfLib.so";
 }
 
+EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why) {
+    char text[256] = {};
+    const int status =
+        api.equaliserStatus != nullptr ? api.equaliserStatus(text, sizeof text) : Q840_EQ_READY;
+    if (why != nullptr) {
+        *why = text;
+    }
+    switch (status) {
+        case Q840_EQ_READY:
+            return EqualiserStatus::kReady;
+        case Q840_EQ_NO_HEADSET_OUTPUT:
+            return EqualiserStatus::kNoHeadsetOutput;
+        default:
+            return EqualiserStatus::kNeedsPipeWire;
+    }
+}
+
 ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
     ConfLibApi api;
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -34,23 +51,6 @@ ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
     }
     why->clear();
     return api;
-}
-
-EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why) {
-    char text[256] = {};
-    const int status =
-        api.equaliserStatus != nullptr ? api.equaliserStatus(text, sizeof text) : Q840_EQ_READY;
-    if (why != nullptr) {
-        *why = text;
-    }
-    switch (status) {
-        case Q840_EQ_READY:
-            return EqualiserStatus::kReady;
-        case Q840_EQ_NO_HEADSET_OUTPUT:
-            return EqualiserStatus::kNoHeadsetOutput;
-        default:
-            return EqualiserStatus::kNeedsPipeWire;
-    }
 }
 
 }  // namespace q840::session

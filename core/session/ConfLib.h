@@ -28,6 +28,13 @@ struct ConfLibApi {
     }
 };
 
+// Whether the library's equaliser can work on this computer, for the equaliser editor when
+// `HeadsetAudio::Can().equaliser` is false: on Linux it needs PipeWire, and PipeWire must list
+// the headset's output. `why` (may be null) gets the library's own words. A library without
+// the query answers kReady: what it can do shows in its properties alone.
+enum class EqualiserStatus { kReady, kNeedsPipeWire, kNoHeadsetOutput };
+EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why);
+
 // Where the program looks for it: programFolder + "SDK/libosConfLib.so" (programFolder ends
 // with "/").
 std::string ConfLibPath(const std::string& programFolder);
@@ -35,12 +42,5 @@ std::string ConfLibPath(const std::string& programFolder);
 // Loads the library (kept loaded until the process ends, as the vendor's must be) and resolves
 // its functions. Empty with `why` set when the file is missing or a used function is not in it.
 ConfLibApi LoadConfLib(const std::string& path, std::string* why);
-
-// Whether the library's equaliser can work on this computer, for the equaliser editor when
-// `HeadsetAudio::Can().equaliser` is false: on Linux it needs PipeWire, and PipeWire must list
-// the headset's output. `why` (may be null) gets the library's own words. A library without
-// the query answers kReady: what it can do shows in its properties alone.
-enum class EqualiserStatus { kReady, kNeedsPipeWire, kNoHeadsetOutput };
-EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why);
 
 }  // namespace q840::session
