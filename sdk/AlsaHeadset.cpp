@@ -163,8 +163,11 @@ int FindHeadsetCard(const std::string& asoundRoot, uint16_t vendor, uint16_t pro
     return -1;
 }
 
-AlsaHeadset::AlsaHeadset(std::unique_ptr<IMixer> mixer, std::string asoundRoot)
-    : m_mixer(std::move(mixer)), m_asoundRoot(std::move(asoundRoot)) {
+AlsaHeadset::AlsaHeadset(std::unique_ptr<IMixer> mixer, std::string asoundRoot,
+                         std::unique_ptr<IEqualiser> equaliser)
+    : m_mixer(std::move(mixer)),
+      m_asoundRoot(std::move(asoundRoot)),
+      m_equaliser(std::move(equaliser)) {
     m_host.context = this;
     m_host.deviceCount = [](void* self, int list, uint32_t* count) {
         return static_cast<AlsaHeadset*>(self)->DeviceCount(list, count);
@@ -182,6 +185,10 @@ void AlsaHeadset::Refresh() {
     m_card = FindHeadsetCard(m_asoundRoot, kHeadsetVendor, kHeadsetProduct);
     if (m_card >= 0 && !m_mixer->Open(m_card)) {
         m_card = -1;
+    }
+    // PipeWire is asked only when the headset is there.
+    if (m_card >= 0 && m_equaliser != nullptr) {
+        m_equaliser->Refresh(m_card);
     }
 }
 
@@ -218,7 +225,16 @@ int AlsaHeadset::Property(OsConfAudioDevice device, const OsConfChar* wideName, 
         return 0;
     }
     if (device.type != kRecordingType) {
-        return -1;  // the equaliser and the surround of the playback side: none here
+        // The playback side: the equaliser, where there is one; no surround.
+        std::string answer;
+        if (m_equaliser == nullptr ||
+            EqualiserProperty(*m_equaliser, name, set, word, &answer) != 0) {
+            return -1;
+        }
+        if (!set) {
+            Answer(value, answer);
+        }
+        return 0;
     }
     // The microphone's capture side, then its playback path (the side tone, "AA").
     const bool sideTone = name.rfind("AA", 0) == 0;

@@ -13,8 +13,10 @@
 // | "VolumeControl", "AAVolumeControl" | read as the levels above; never written (the program only
 //   writes their defaults, which would silence the microphone) |
 // | "GetSupportFeature" | seven zeros: no voice effect to read |
-// | everything else (equaliser, voice effects, echo, noise cancelling, surround) | fails, get and
-//   set: the vendor's processing has no counterpart here |
+// | "Enable_EQ_GFX", "EQ_Slider1" … "EQ_Slider10" (playback) | the equaliser (Equaliser.h), where
+//   there is one and it can work; else they fail |
+// | everything else (voice effects, echo, noise cancelling, surround) | fails, get and set: the
+//   vendor's processing has no counterpart here |
 //
 // Some headsets apply the side tone only while the microphone is being recorded.
 
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "sdk/Equaliser.h"
 #include "sdk/osConfLib.h"
 
 namespace q840::sdk {
@@ -49,9 +52,12 @@ int FindHeadsetCard(const std::string& asoundRoot, uint16_t vendor, uint16_t pro
 
 class AlsaHeadset {
 public:
-    AlsaHeadset(std::unique_ptr<IMixer> mixer, std::string asoundRoot);
+    // `equaliser` may be null: the equaliser's properties then fail.
+    AlsaHeadset(std::unique_ptr<IMixer> mixer, std::string asoundRoot,
+                std::unique_ptr<IEqualiser> equaliser = nullptr);
 
-    // Looks for the headset's card again (at every device list the program makes).
+    // Looks for the headset's card again (at every device list the program makes), and for
+    // its output in PipeWire when the card is there.
     void Refresh();
     bool Present() const { return m_card >= 0; }
 
@@ -60,12 +66,16 @@ public:
     int Property(OsConfAudioDevice device, const OsConfChar* name, void* value,
                  const void* parameter, uint32_t direction);
 
+    // The equaliser, or null.
+    IEqualiser* Equaliser() const { return m_equaliser.get(); }
+
     // The host the library hands its calls to.
     const OsConfHost* Host() const { return &m_host; }
 
 private:
     std::unique_ptr<IMixer> m_mixer;
     std::string m_asoundRoot;
+    std::unique_ptr<IEqualiser> m_equaliser;
     int m_card = -1;
     OsConfHost m_host{};
 };

@@ -1,18 +1,23 @@
 // The stand-in for the headset's audio configuration library. On Linux there is no vendor
 // library: this one answers the program's calls from a host that knows the headset. The device
 // simulator is the host in tests and demos (`Q840ConfLibSetHost`); otherwise the ALSA mixer of
-// the headset's own sound card is (AlsaHeadset.h), looked for again at every device list. Without
-// the headset's card it lists no device, so the program chooses none and the headset's audio
-// controls say they are not available. A property call the host cannot serve fails, get and set
-// alike (a set never succeeds where the value could not be read).
+// the headset's own sound card is (AlsaHeadset.h), looked for again at every device list, with the
+// equaliser as a PipeWire filter chain in front of the headset's output (PipeWireEqualiser.h).
+// Without the headset's card it lists no device, so the program chooses none and the headset's
+// audio controls say they are not available. A property call the host cannot serve fails, get and
+// set alike (a set never succeeds where the value could not be read).
 
 #include "sdk/osConfLib.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "sdk/AlsaHeadset.h"
+#include "sdk/PipeWireEqualiser.h"
 
 namespace {
 
@@ -21,10 +26,13 @@ std::atomic<const OsConfHost*> g_host{nullptr};
 // The sound cards' folder: /proc/asound, or Q840_ASOUND_ROOT (tests point it at a tree of their
 // own, so that a developer's real headset is never touched).
 q840::sdk::AlsaHeadset& Alsa() {
-    static q840::sdk::AlsaHeadset alsa(q840::sdk::MakeAlsaMixer(), [] {
-        const char* root = std::getenv("Q840_ASOUND_ROOT");
-        return std::string(root != nullptr ? root : "/proc/asound");
-    }());
+    static q840::sdk::AlsaHeadset alsa(
+        q840::sdk::MakeAlsaMixer(),
+        [] {
+            const char* root = std::getenv("Q840_ASOUND_ROOT");
+            return std::string(root != nullptr ? root : "/proc/asound");
+        }(),
+        q840::sdk::MakePipeWireEqualiser());
     return alsa;
 }
 
@@ -99,6 +107,32 @@ int CloseTestSound(void) {
 
 void Q840ConfLibSetHost(const OsConfHost* host) {
     g_host.store(host);
+}
+
+int Q840ConfLibEqualiserStatus(char* why, uint32_t size) {
+    std::string text;
+    int status = Q840_EQ_READY;
+    if (g_host.load() == nullptr && !Alsa().Present()) {
+        status = Q840_EQ_NO_HEADSET_OUTPUT;
+        text = "the headset's sound card is not there";
+    } else if (g_host.load() == nullptr) {
+        switch (Alsa().Equaliser()->State(&text)) {
+            case q840::sdk::EqualiserState::kReady:
+                break;
+            case q840::sdk::EqualiserState::kNeedsPipeWire:
+                status = Q840_EQ_NEEDS_PIPEWIRE;
+                break;
+            case q840::sdk::EqualiserState::kNoHeadsetOutput:
+                status = Q840_EQ_NO_HEADSET_OUTPUT;
+                break;
+        }
+    }
+    if (why != nullptr && size > 0) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(why, text.data(), n);
+        why[n] = '\0';
+    }
+    return status;
 }
 
 }  // extern "C"

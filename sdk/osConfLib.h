@@ -67,6 +67,14 @@ typedef struct OsConfHost {
 typedef void (*Q840ConfLibSetHostFn)(const OsConfHost* host);
 void Q840ConfLibSetHost(const OsConfHost* host);
 
+/* The stand-in's own: whether the headset's equaliser can work on this computer (it is a
+ * PipeWire filter chain in front of the headset's output), and if not, why, as UTF-8 text in
+ * `why` (`size` bytes with the terminating NUL; may be null). With a host set: ready. Not part
+ * of the vendor's interface; the program looks it up by name. */
+enum { Q840_EQ_READY = 0, Q840_EQ_NEEDS_PIPEWIRE = 1, Q840_EQ_NO_HEADSET_OUTPUT = 2 };
+typedef int (*Q840ConfLibEqualiserStatusFn)(char* why, uint32_t size);
+int Q840ConfLibEqualiserStatus(char* why, uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,26 +15,45 @@ PACKAGES=(
   libpulse-dev pulseaudio pulseaudio-utils
   desktop-file-utils appstream
 )
+# The headset equaliser (a PipeWire filter chain): the headers, the client library with its
+# modules and configuration, and the daemon the equaliser's test starts. Without their
+# recommendations: no session manager or PulseAudio replacement is wanted here.
+PIPEWIRE_PACKAGES=(
+  libpipewire-0.3-dev libpipewire-0.3-common libpipewire-0.3-modules libspa-0.2-modules
+  pipewire-bin
+)
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+missing_of() {
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$p"
+    fi
+  done
+}
+mapfile -t missing < <(missing_of "${PACKAGES[@]}")
+mapfile -t missing_pw < <(missing_of "${PIPEWIRE_PACKAGES[@]}")
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_pw[@]} -eq 0 ]; then
   exit 0
 fi
 
-cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}"
+install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq)
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
+  echo "Installing missing packages: ${missing[*]} ${missing_pw[*]}"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    "${install[@]}" "${missing[@]}"
+  fi
+  if [ ${#missing_pw[@]} -gt 0 ]; then
+    "${install[@]}" --no-install-recommends "${missing_pw[@]}"
+  fi
 else
-  echo "Missing packages: ${missing[*]}"
+  echo "Missing packages: ${missing[*]} ${missing_pw[*]}"
   echo "Run as root:"
-  echo "  sudo sh -c '$cmd'"
+  [ ${#missing[@]} -eq 0 ] ||
+    echo "  sudo sh -c 'apt-get update && apt-get install -y ${missing[*]}'"
+  [ ${#missing_pw[@]} -eq 0 ] ||
+    echo "  sudo apt-get install -y --no-install-recommends ${missing_pw[*]}"
   exit 1
 fi

@@ -10,6 +10,23 @@ std::string ConfLibPath(const std::string& programFolder) {
     return programFolder + "SDK/libosConfLib.so";
 }
 
+EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why) {
+    char text[256] = {};
+    const int status =
+        api.equaliserStatus != nullptr ? api.equaliserStatus(text, sizeof text) : Q840_EQ_READY;
+    if (why != nullptr) {
+        *why = text;
+    }
+    switch (status) {
+        case Q840_EQ_READY:
+            return EqualiserStatus::kReady;
+        case Q840_EQ_NO_HEADSET_OUTPUT:
+            return EqualiserStatus::kNoHeadsetOutput;
+        default:
+            return EqualiserStatus::kNeedsPipeWire;
+    }
+}
+
 ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
     ConfLibApi api;
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -28,6 +45,8 @@ ConfLibApi LoadConfLib(const std::string& path, std::string* why) {
     api.deviceById = reinterpret_cast<GetDeviceByIdFn>(::dlsym(library, "GetDeviceById"));
     api.property = reinterpret_cast<PropertyControlFn>(::dlsym(library, "PropertyControl"));
     api.setHost = reinterpret_cast<Q840ConfLibSetHostFn>(::dlsym(library, "Q840ConfLibSetHost"));
+    api.equaliserStatus = reinterpret_cast<Q840ConfLibEqualiserStatusFn>(
+        ::dlsym(library, "Q840ConfLibEqualiserStatus"));
     if (!api.Loaded()) {
         *why = "the headset's audio library " + path + " lacks a function the program calls";
         return ConfLibApi{};

@@ -19,12 +19,21 @@ struct ConfLibApi {
     PropertyControlFn property = nullptr;
     // The stand-in's host hook (only the stand-in has it; null for another library).
     Q840ConfLibSetHostFn setHost = nullptr;
+    // The stand-in's equaliser query (only the stand-in has it; null for another library).
+    Q840ConfLibEqualiserStatusFn equaliserStatus = nullptr;
 
     bool Loaded() const {
         return init != nullptr && createDeviceList != nullptr && deviceCount != nullptr &&
                deviceById != nullptr && property != nullptr;
     }
 };
+
+// Whether the library's equaliser can work on this computer, for the equaliser editor when
+// `HeadsetAudio::Can().equaliser` is false: on Linux it needs PipeWire, and PipeWire must list
+// the headset's output. `why` (may be null) gets the library's own words. A library without
+// the query answers kReady: what it can do shows in its properties alone.
+enum class EqualiserStatus { kReady, kNeedsPipeWire, kNoHeadsetOutput };
+EqualiserStatus QueryEqualiser(const ConfLibApi& api, std::string* why);
 
 // Where the program looks for it: programFolder + "SDK/libosConfLib.so" (programFolder ends
 // with "/").

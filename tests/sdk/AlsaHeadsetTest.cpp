@@ -11,6 +11,7 @@
 
 #include "core/profile/CVa6533Profiledata.h"
 #include "core/session/HeadsetAudio.h"
+#include "tests/sdk/StandInHost.h"
 #include "tests/session/FakeHeadsetAudioView.h"
 #include "tests/support/TempDir.h"
 
@@ -79,26 +80,6 @@ void Cards(const std::filesystem::path& root, bool withHeadset) {
     }
 }
 
-session::ConfLibApi ApiOver(sdk::AlsaHeadset& alsa) {
-    static sdk::AlsaHeadset* s_alsa = nullptr;
-    s_alsa = &alsa;
-    session::ConfLibApi api;
-    api.init = [] { return 0; };
-    api.createDeviceList = [] {
-        s_alsa->Refresh();
-        return 0;
-    };
-    api.deviceCount = [](int list, uint32_t* count) { return s_alsa->DeviceCount(list, count); };
-    api.deviceById = [](int list, int index, OsConfAudioDevice* device) {
-        return s_alsa->DeviceById(list, index, device);
-    };
-    api.property = [](OsConfAudioDevice device, const OsConfChar* name, void** value,
-                      void** parameter, uint32_t direction) {
-        return s_alsa->Property(device, name, *value, parameter ? *parameter : nullptr, direction);
-    };
-    return api;
-}
-
 TEST(AlsaHeadsetTest, OnlyTheHeadsetsCardIsUsedAndItsMicrophoneFollowsTheEditors) {
     test::TempDir dir;
     EXPECT_EQ(sdk::FindHeadsetCard((dir / "none").string(), 0x0C76, 0x1630), -1);
@@ -112,14 +93,14 @@ TEST(AlsaHeadsetTest, OnlyTheHeadsetsCardIsUsedAndItsMicrophoneFollowsTheEditors
     test::FakeHeadsetAudioView view;
     profile::CVa6533Profiledata profile;
     {
-        session::HeadsetAudio audio(ApiOver(alsa), view, {});
+        session::HeadsetAudio audio(test::ApiOver(alsa), view, {});
         audio.Initialise();
         EXPECT_FALSE(audio.HasDevices());
         EXPECT_EQ(mixer.opened, -1);
     }
 
     Cards(dir.path(), true);
-    session::HeadsetAudio audio(ApiOver(alsa), view, {});
+    session::HeadsetAudio audio(test::ApiOver(alsa), view, {});
     profile.WriteHeadsetSettings({0, 2, 0, 0, 0, 0, 0, 0});
     audio.Initialise();
     audio.LoadProfile(profile);
@@ -161,7 +142,7 @@ TEST(AlsaHeadsetTest, AMicrophoneWithoutASideTonePathHasNoMonitor) {
     test::FakeHeadsetAudioView view;
     profile::CVa6533Profiledata profile;
     profile.WriteHeadsetSettings({0, 0, 0, 0, 0, 0, 1, 44});
-    session::HeadsetAudio audio(ApiOver(alsa), view, {});
+    session::HeadsetAudio audio(test::ApiOver(alsa), view, {});
     audio.Initialise();
     audio.LoadProfile(profile);
     audio.ReadAudioState();

@@ -41,6 +41,10 @@ TEST(ConfLibTest, TheStandInLoadsAnswersFromItsHostAndWithoutOneListsNothingAndR
     void* value = buffer;
     EXPECT_NE(api.property(device, name, &value, nullptr, OS_CONF_GET), 0);
     EXPECT_NE(api.property(device, name, &value, nullptr, OS_CONF_SET), 0);
+    // The equaliser says why it is not there.
+    ASSERT_NE(api.equaliserStatus, nullptr);
+    EXPECT_EQ(QueryEqualiser(api, &why), EqualiserStatus::kNoHeadsetOutput);
+    EXPECT_NE(why.find("sound card"), std::string::npos) << why;
 
     // A host answers: the record by value, the name, the buffers as handed over.
     struct Seen {
@@ -86,6 +90,7 @@ TEST(ConfLibTest, TheStandInLoadsAnswersFromItsHostAndWithoutOneListsNothingAndR
     EXPECT_EQ(seen.parameter, -1);
     EXPECT_EQ(seen.direction, 0u);
     EXPECT_EQ(reinterpret_cast<const char16_t*>(buffer)[0], u'1');
+    EXPECT_EQ(QueryEqualiser(api, &why), EqualiserStatus::kReady);
     api.setHost(nullptr);
 }
 
