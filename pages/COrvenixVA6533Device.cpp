@@ -110,12 +110,11 @@ COrvenixVA6533Device::COrvenixVA6533Device(QWidget* parent)
         DebugLine("headset audio: %s", text.c_str());
     };
     std::string why;
-    const session::ConfLibApi& api =
-        session::ProcessConfLib(ProgramFolder().toStdString(), &why);
-    if (!api.Loaded()) {
+    m_audioApi = &session::ProcessConfLib(ProgramFolder().toStdString(), &why);
+    if (!m_audioApi->Loaded()) {
         DebugLine("headset audio: %s", why.c_str());
     }
-    m_audio = std::make_unique<session::HeadsetAudio>(api, *m_audioView, std::move(host));
+    m_audio = std::make_unique<session::HeadsetAudio>(*m_audioApi, *m_audioView, std::move(host));
 }
 
 COrvenixVA6533Device::~COrvenixVA6533Device() {
@@ -137,9 +136,7 @@ editors::CMagicControlUI* COrvenixVA6533Device::GetMagicEditor() const {
 }
 
 void COrvenixVA6533Device::InitHeadsetAudio() {
-    std::string why;
-    const session::ConfLibApi& api =
-        session::ProcessConfLib(ProgramFolder().toStdString(), &why);
+    const session::ConfLibApi& api = *m_audioApi;
     if (api.Loaded() && api.setHost != nullptr) {
         // Our own library answers from the simulator's headset under --simulate and in tests,
         // from the headset's sound card otherwise.
@@ -147,6 +144,8 @@ void COrvenixVA6533Device::InitHeadsetAudio() {
         api.setHost(backend != nullptr ? backend->HeadsetAudioHost() : nullptr);
     }
     m_audio->Initialise();
+    // The equaliser of our library lives as long as the program: the profile's goes again.
+    m_audio->ResendEqualiser();
     m_audioStarted = true;
     m_audioProblem = !api.Loaded()           ? QStringLiteral("hs_audio_no_library")
                      : !m_audio->HasDevices() ? QStringLiteral("hs_audio_no_device")
@@ -165,6 +164,20 @@ void COrvenixVA6533Device::ShowAudioReach() {
     if (editors::CVoice6533ControlUI* voice = GetVoiceEditor()) {
         editors::CVoice6533ControlUI::Reach reach;
         reach.equaliser = reason(can.equaliser, "hs_eq_unavailable");
+        if (m_audioProblem.isEmpty() && !can.equaliser) {
+            std::string why;
+            switch (session::QueryEqualiser(*m_audioApi, &why)) {
+                case session::EqualiserStatus::kNeedsPipeWire:
+                    reach.equaliser = QStringLiteral("hs_eq_needs_pipewire");
+                    break;
+                case session::EqualiserStatus::kNoHeadsetOutput:
+                    reach.equaliser = QStringLiteral("hs_eq_no_output");
+                    break;
+                case session::EqualiserStatus::kReady:
+                    break;
+            }
+            DebugLine("headset audio: the equaliser cannot be changed: %s", why.c_str());
+        }
         reach.microphone = reason(can.microphone, "hs_mic_unavailable");
         // Without a library or a device the monitor's reason is the one given above it.
         reach.monitor = m_audioProblem.isEmpty() ? reason(m_audio->HasMonitor(),

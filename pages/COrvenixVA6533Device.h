@@ -78,6 +78,7 @@ private:
     void InitHeadsetAudio();
     void ShowAudioReach();
 
+    const session::ConfLibApi* m_audioApi = nullptr;  // the process's, loaded once
     std::unique_ptr<AudioView> m_audioView;
     std::unique_ptr<session::HeadsetAudio> m_audio;
     bool m_audioStarted = false;

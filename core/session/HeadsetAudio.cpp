@@ -345,6 +345,12 @@ void HeadsetAudio::SendBands() {
     }
 }
 
+void HeadsetAudio::ResendEqualiser() {
+    if (m_can.equaliser && m_settings[kEqType] > 0 && m_settings[kEqType] <= kCustomType) {
+        SendBands();
+    }
+}
+
 void HeadsetAudio::SelectEqType(int type) {
     if (type <= 0 || type > kCustomType) {
         return;

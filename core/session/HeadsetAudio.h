@@ -86,6 +86,11 @@ public:
     void LoadProfile(profile::CVa6533Profiledata& profile);
     void RefreshControls();
 
+    // The profile's equaliser to the headset again, where one is chosen and the library can
+    // change it: for a library whose equaliser lives only as long as the program (ours, on
+    // Linux), at the page's start, so the headset sounds as the profile says.
+    void ResendEqualiser();
+
     // The editors' operations.
     void SelectEqType(int type);
     void SetEqBand(int band);

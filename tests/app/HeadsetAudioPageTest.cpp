@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "app/AppEntry.h"
 #include "app/CMainWnd.h"
@@ -152,6 +153,12 @@ TEST_F(HeadsetAudioPageTest, TheSoundAndVoiceTabsDriveTheHeadsetAndTheProfileKee
     EXPECT_FALSE(Control<QAbstractButton>("6533_MicMoniter_option")->isChecked());
     EXPECT_EQ(Control<QLabel>("6533_MicIn_value")->text(), "75") << "the value shows beside";
     EXPECT_TRUE(Control<QWidget>("6533_eq_layout")->isEnabled());
+    // The profile's curve went to the headset at the start (an equaliser of ours lives as long
+    // as the program): its ten bands after the switch.
+    const std::vector<Call> started = TakeSets();
+    const auto on = std::find(started.begin(), started.end(), Call{"Enable_EQ_GFX", 1, true, "1", 0});
+    ASSERT_NE(on, started.end());
+    EXPECT_EQ(started.end() - on, 11);
 
     // The sound tab shows the editor.
     Choose("6533_voice_Op_tab");
