@@ -56,14 +56,15 @@ constexpr std::array<std::array<uint8_t, 3>, 11> kKeyIdentification = {{
 constexpr std::array<uint8_t, 11> kSlotOrder = {3, 7, 0, 10, 5, 1, 8, 2, 9, 4, 6};
 
 // The keyboard's keys by their factory assignments, as runs of UI keys: first key, last key,
-// type, parameter 1, parameter 2 of the first key (counted up by one per key of the run). Keys
-// 126-169 and a few others carry 20 00 00 and share the slot that holds it.
+// type, parameter 1, parameter 2 of the first key, and whether parameter 2 counts up by one per
+// key of the run. Keys 126-169 and a few others carry 20 00 00 and share the slot that holds it.
 struct KeyRun {
     uint8_t first, last, type, param1, param2;
+    bool counts = true;
 };
 constexpr KeyRun kKeyboardRuns[] = {
     {0, 0, 0x20, 0, 0x29},     {1, 15, 0x20, 0, 0x3A},    {16, 16, 0xA0, 0x1B, 0},
-    {17, 17, 0xA0, 0x24, 0},   {18, 20, 0x20, 0, 0},      {21, 21, 0x20, 0, 0x35},
+    {17, 17, 0xA0, 0x24, 0},   {18, 20, 0x20, 0, 0, false},      {21, 21, 0x20, 0, 0x35},
     {22, 31, 0x20, 0, 0x1E},   {32, 33, 0x20, 0, 0x2D},   {34, 34, 0x20, 0, 0x2A},
     {35, 37, 0x20, 0, 0x49},   {38, 41, 0x20, 0, 0x53},   {42, 42, 0x20, 0, 0x2B},
     {43, 43, 0x20, 0, 0x14},   {44, 44, 0x20, 0, 0x1A},   {45, 45, 0x20, 0, 0x08},
@@ -85,7 +86,7 @@ constexpr KeyRun kKeyboardRuns[] = {
     {111, 111, 0x20, 0, 0x65}, {112, 112, 0x20, 0x10, 0}, {113, 114, 0x20, 0, 0x50},
     {115, 115, 0x20, 0, 0x4F}, {116, 117, 0x20, 0, 0x62}, {118, 118, 0x20, 0, 0x58},
     {119, 119, 0x20, 0, 0x57}, {120, 124, 0xD0, 0xA2, 0x01}, {125, 125, 0x20, 0x80, 0},
-    {126, 169, 0x20, 0, 0},
+    {126, 169, 0x20, 0, 0, false},
 };
 constexpr size_t kKeyboardKeySlots = 128;
 constexpr size_t kKeyboardWindowStep = 25;  // profile p's settings window starts at p x 25
@@ -212,7 +213,7 @@ std::shared_ptr<VirtualPeripheral> MakeDemoHeadset() {
 uint32_t DemoKeyboardKey(size_t key) {
     for (const KeyRun& run : kKeyboardRuns) {
         if (key >= run.first && key <= run.last) {
-            const uint32_t p2 = (run.param2 + (key - run.first)) & 0xFF;
+            const uint32_t p2 = (run.param2 + (run.counts ? key - run.first : 0)) & 0xFF;
             return (uint32_t(run.type) << 16) | (uint32_t(run.param1) << 8) | p2;
         }
     }
