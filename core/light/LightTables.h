@@ -1,14 +1,14 @@
 #pragma once
 
-// Constant tables of the LED preview: the breathing curve, the hue wheel, the four fixed colours,
-// the frame interval of each speed and the level factor of each brightness. The synchronised
-// lighting of the main window uses the same curve and wheel, so a page's preview and the
-// synchronised colours agree.
+// Constant tables of the LED preview and of the keyboard's light engine: the breathing curve, the
+// hue wheel, the four fixed colours, the frame interval of each speed and the level factor of
+// each brightness. The synchronised lighting of the main window uses the same curve and wheel, so
+// a page's preview, the keyboard's frames and the synchronised colours agree.
 
 #include <array>
 #include <cstdint>
 
-namespace q840::pages {
+namespace q840::light {
 
 struct Rgb {
     uint8_t r = 0;
@@ -72,4 +72,4 @@ constexpr uint8_t LedLevel(uint32_t v) {
     return (v >> 24) & 0xFF;
 }
 
-}  // namespace q840::pages
+}  // namespace q840::light
