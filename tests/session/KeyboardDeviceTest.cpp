@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "core/hid/HidBackend.h"
+#include "core/light/KeyboardLightThread.h"
 #include "core/macro/MacroStore.h"
 #include "core/profile/JsonFileStore.h"
 #include "core/sim/DemoDevices.h"
@@ -376,6 +379,76 @@ TEST_F(KeyboardModel, KeysAndMacrosInOneCommit) {
     // The model keeps the table as the keyboard now holds it.
     EXPECT_EQ(run.model.KeyTable()[run.model.Maps().keySlots[64] * 3], 0x70);
     EXPECT_NE(keyboard->KeyTable(), before);
+}
+
+// The keyboard's events reach the model through its wired listener: 0x1123 (its profile and stage
+// buttons) selects profile 3 and stage 2.
+TEST_F(KeyboardModel, ItsProfileEventArrivesOnTheWiredListener) {
+    struct Events : IDeviceEventSink {
+        void OnSettingsChangedEvent() override {}
+        void OnKeyPressEvent() override {}
+        void OnDeviceEvent(int code) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            codes.push_back(code);
+            cv.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<int> codes;
+    } events;
+    DeviceSession session(events);
+    catalogue::DeviceListEntry record{};
+    record.path = sim::kKeyboardEventPath;
+    record.typeCode = kWiredKeyboardType;
+    ASSERT_TRUE(session.OpenListener(record));
+    ASSERT_TRUE(session.IsListenerOpen(kWiredKeyboardType));
+    keyboard->SwitchProfileAndDpiStage(3, 2);
+    {
+        std::unique_lock<std::mutex> lock(events.mutex);
+        ASSERT_TRUE(events.cv.wait_for(lock, std::chrono::seconds(5),
+                                       [&] { return !events.codes.empty(); }));
+        EXPECT_EQ(events.codes.front(), 0x1123);
+    }
+    session.CloseListeners();
+    EXPECT_FALSE(session.IsListenerOpen(kWiredKeyboardType));
+}
+
+// The music's spectrum end to end: band outputs into the light thread, each frame streamed to the
+// keyboard, where a loud column's keys arrive lit at their LEDs and a quiet column's dark.
+TEST_F(KeyboardModel, BandOutputsReachTheKeyboardAsLightFrames) {
+    Program run(dir.path());
+    ASSERT_EQ(run.model.Identify(), protocol::kResultOk);
+    light::KeyboardLightThread engine;
+    std::mutex mutex;
+    std::condition_variable cv;
+    int streamed = 0;
+    engine.SetFrameObserver([&] {
+        const light::LedList leds = engine.Leds();
+        const int result = run.model.StreamFrame(leds);
+        std::lock_guard<std::mutex> lock(mutex);
+        streamed += result == protocol::kResultOk ? 1 : 0;
+        cv.notify_all();
+    });
+    light::KeyboardLightSettings s;
+    s.effect = light::kEffectAudioSpectrum;
+    s.audio.fgGreen = 200;
+    engine.SetSettings(s);
+    engine.Start();
+    int32_t output[500] = {};
+    output[2] = 2000;  // column 2: keys 0, 22, 43, 64, 102, 106
+    engine.SetAudioLevels(output, 500);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return streamed >= 2; }));
+    }
+    engine.Stop();
+    const auto frame = keyboard->LightFrame();
+    const auto& colour = run.model.Maps().colourSlots;
+    // Key 22 (row 1) lit in a frame after the band arrived, or fading; key 0 (row 0) never lit.
+    EXPECT_GT(frame[colour[22] * 3 + 1], 0);
+    EXPECT_EQ(frame[colour[22] * 3], 0);
+    EXPECT_EQ(frame[colour[0] * 3 + 1], 0);
+    EXPECT_EQ(frame[colour[21] * 3 + 1], 0) << "column 1 was quiet";
 }
 
 }  // namespace
