@@ -15,12 +15,13 @@ constexpr uint16_t kProductMouseReceiver = 0x226F;
 constexpr uint16_t kProductMousePad = 0x1004;
 constexpr uint16_t kVendorHeadset = 0x0C76;
 constexpr uint16_t kProductHeadset = 0x1630;
-// The simulated keyboard's product ID. The catalogue's keyboard rows carry product ID 0 and match
-// no device; tests and the demo add a row of their own for this one.
-constexpr uint16_t kProductKeyboard = 0x4B42;
+// The simulated keyboard's product ID: 0, as the catalogue's keyboard rows carry it. No real device
+// reports product ID 0, so those rows never meet a real keyboard; the simulated one they find, and
+// the program treats it as it would a keyboard the catalogue names.
+constexpr uint16_t kProductKeyboard = 0x0000;
 // Its command and event collections.
-inline constexpr const char* kKeyboardCommandPath = "sim:vid_320f&pid_4b42&mi_01&col04";
-inline constexpr const char* kKeyboardEventPath = "sim:vid_320f&pid_4b42&mi_00&col03";
+inline constexpr const char* kKeyboardCommandPath = "sim:vid_320f&pid_0000&mi_01&col04";
+inline constexpr const char* kKeyboardEventPath = "sim:vid_320f&pid_0000&mi_00&col03";
 
 // Channel labels of the demo devices (transcript entries and VirtualBus::Find).
 inline constexpr const char* kCableChannel = "cable";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/catalogue/Catalogue.h"
 #include "core/hid/HidBackend.h"
 #include "core/light/KeyboardLightThread.h"
 #include "core/macro/MacroStore.h"
@@ -116,6 +117,16 @@ protected:
 // The table read finds every key in the keyboard's own slot order and each key's LED through the
 // colour slot table; keys that are alike all take the first slot holding their assignment.
 TEST_F(KeyboardModel, FindsItsKeysAndLedsInShuffledTables) {
+    // The catalogue's keyboard rows (product ID 0, which no real device reports) find it.
+    using namespace catalogue;
+    EXPECT_EQ(kInterfaceTable[size_t(FindInterfaceRowByUsage(
+                                  ReadPathNumbers(sim::kKeyboardCommandPath), kUsagePageVendor,
+                                  kUsageVendorCommand))]
+                  .typeCode,
+              kTypeKeyboard);
+    EXPECT_GE(FindInterfaceRowByUsage(ReadPathNumbers(sim::kKeyboardEventPath),
+                                      kUsagePageConsumer, kUsageConsumerControl),
+              0);
     Program run(dir.path());
     ASSERT_TRUE(run.opened);
     ASSERT_EQ(run.model.Identify(), protocol::kResultOk);
