@@ -74,6 +74,7 @@ void COrvenixKeyboardDevice::BuildLayout() {
     }
     InitLightPreview();
     LoadProfile();
+    BindLightEditor();
     ShowFunctionPanel(kLightingPanel);
 }
 

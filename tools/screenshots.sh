@@ -112,6 +112,9 @@ for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh
   fresh "pad-$lang"; shot "pad-page-$suffix.png" --simulate --device pad --lang "$lang"
   fresh "headset-$lang"; shot "headset-page-$suffix.png" --simulate --device headset --lang "$lang"
+  # The keyboard: the simulated one plugged by a state file of its own (the run writes it back).
+  fresh "keyboard-$lang"; cp "$here/docs/keyboard-demo-state.json" "$work/keyboard-$lang/state.json"
+  shot "keyboard-page-$suffix.png" --simulate="$work/keyboard-$lang/state.json" --device keyboard --lang "$lang"
 done
 for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh
