@@ -119,13 +119,14 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
             if (!options.error.isEmpty()) {
                 return options;
             }
-            options.screenshotDevice = value == "mouse"     ? 2
-                                       : value == "pad"     ? 3
-                                       : value == "headset" ? 7
-                                                            : -1;
+            options.screenshotDevice = value == "mouse"      ? 2
+                                       : value == "pad"      ? 3
+                                       : value == "headset"  ? 7
+                                       : value == "keyboard" ? 1
+                                                             : -1;
             if (options.screenshotDevice < 0) {
-                options.error =
-                    "unknown device \"" + value + "\"; the devices are: mouse, pad, headset";
+                options.error = "unknown device \"" + value +
+                                "\"; the devices are: mouse, pad, headset, keyboard";
                 return options;
             }
             screenshotOnly = true;
@@ -258,7 +259,8 @@ QString UsageText() {
         "  --tab NAME               with --screenshot: show that editor tab of the device page\n"
         "                           (lighting, buttons, macros, shoot, system, dpi, power;\n"
         "                           the headset's sound, voice, surround)\n"
-        "  --device mouse|pad|headset  with --screenshot: that device's page (it must be there)\n"
+        "  --device mouse|pad|headset|keyboard  with --screenshot: that device's page (it must be\n"
+        "               there; the keyboard with a state file that plugs it)\n"
         "  --lang en|cn             with --screenshot: in that language (the stored choice stays)\n"
         "  --profile-menu           with --screenshot: with the profile menu open\n"
         "  --macro N                with --screenshot: with macro N (0 the first) selected\n"

@@ -20,6 +20,7 @@
 #include "editors/CVoice6533ControlUI.h"
 #include "entry/CDeviceOptionUI.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/COrvenixKeyboardDevice.h"
 #include "pages/COrvenixMousePadDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "pages/COrvenixVA6533Device.h"
@@ -68,7 +69,7 @@ const std::array<MainTagEntry, 26> kMainWindowTags = {{
     {"OrvenixMousePadDevice", &pages::COrvenixMousePadDevice::Create, nullptr},
     {"OrvenixVA6533Device", &pages::COrvenixVA6533Device::Create, nullptr},
     {"OrvenixMouseDevice", &pages::COrvenixMouseDevice::Create, nullptr},
-    {"OrvenixKeyboardDevice", nullptr, nullptr},
+    {"OrvenixKeyboardDevice", &pages::COrvenixKeyboardDevice::Create, nullptr},
     {"DeviceProfile", &controls::CDeviceProfileUI::Create, nullptr},
     {"LightControl", &editors::CLightControlUI::Create, nullptr},
     {"MagicControl", &editors::CMagicControlUI::Create, nullptr},

@@ -116,6 +116,9 @@ for lang in en cn; do
     fresh "headset-$tab-$lang"
     shot "headset-$tab-$suffix.png" --simulate --device headset --tab "$tab" --lang "$lang"
   done
+  # The keyboard: the simulated one plugged by a state file of its own (the run writes it back).
+  fresh "keyboard-$lang"; cp "$here/docs/keyboard-demo-state.json" "$work/keyboard-$lang/state.json"
+  shot "keyboard-page-$suffix.png" --simulate="$work/keyboard-$lang/state.json" --device keyboard --lang "$lang"
 done
 for lang in en cn; do
   suffix=$lang; [ "$lang" = cn ] && suffix=zh

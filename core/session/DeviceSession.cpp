@@ -15,7 +15,12 @@ constexpr int kListenerRetryMs = 20;  // after a failed read (device gone, handl
 
 bool IsEventChannelType(int typeCode) {
     return typeCode == kWiredMouseType || typeCode == kMousePadType ||
-           typeCode == kReceiverMouseType;
+           typeCode == kReceiverMouseType || typeCode == kWiredKeyboardType ||
+           typeCode == kReceiverKeyboardType;
+}
+
+bool IsReceiverEventType(int typeCode) {
+    return typeCode == kReceiverMouseType || typeCode == kReceiverKeyboardType;
 }
 
 }  // namespace
@@ -50,17 +55,14 @@ DeviceSession::~DeviceSession() {
 // -------------------------------------------------------------------------------
 
 DeviceSession::Listener& DeviceSession::ListenerOf(int typeCode) {
-    return typeCode == kReceiverMouseType ? *m_receiverListener : *m_wiredListener;
+    return IsReceiverEventType(typeCode) ? *m_receiverListener : *m_wiredListener;
 }
 
 const DeviceSession::Listener* DeviceSession::FindListener(int typeCode) const {
-    if (typeCode == kWiredMouseType || typeCode == kMousePadType) {
-        return m_wiredListener.get();
+    if (!IsEventChannelType(typeCode)) {
+        return nullptr;
     }
-    if (typeCode == kReceiverMouseType) {
-        return m_receiverListener.get();
-    }
-    return nullptr;
+    return IsReceiverEventType(typeCode) ? m_receiverListener.get() : m_wiredListener.get();
 }
 
 bool DeviceSession::IsListenerOpen(int typeCode) const {
@@ -101,7 +103,7 @@ bool DeviceSession::OpenListener(const catalogue::DeviceListEntry& record) {
     }
     l.reads.store(0);
     l.thread.Start([this, &l](const StopEvent& stop) { ListenerBody(l, stop); },
-                   record.typeCode == kReceiverMouseType ? "q840-listen-rx" : "q840-listen");
+                   IsReceiverEventType(record.typeCode) ? "q840-listen-rx" : "q840-listen");
     return true;
 }
 

@@ -32,6 +32,7 @@ constexpr int kEventKeyPressed = 0x0403;
 constexpr int kWiredMouseType = 2;
 constexpr int kReceiverMouseType = 6;
 constexpr int kWiredKeyboardType = 1;
+constexpr int kReceiverKeyboardType = 9;
 // The mouse pad has one event interface, read as the wired channel.
 constexpr int kMousePadType = 3;
 
@@ -78,7 +79,8 @@ public:
     }
 
     // --- event channels -----------------------------------------------------------------------
-    // Opens the event interface of `record` (type code 2 or 3: wired channel, 6: receiver channel)
+    // Opens the event interface of `record` (type code 1, 2 or 3: wired channel, 6 or 9: receiver
+    // channel)
     // and starts its listener thread; a listener already running on that channel is closed first.
     // False (and no thread) when the type is neither or the path could not be opened.
     bool OpenListener(const catalogue::DeviceListEntry& record);

@@ -21,19 +21,7 @@ using InfoRecord = protocol::InfoRecord;
 // The macro capacity byte of the information record counts units of this many bytes.
 constexpr long kCapacityUnit = 128;
 
-bool Contains(const std::vector<profile::PendingArea>& areas, profile::PendingArea a) {
-    return std::find(areas.begin(), areas.end(), a) != areas.end();
-}
-
 }  // namespace
-
-bool CommitResult::Wrote(Area a) const {
-    return Contains(written, a);
-}
-
-bool CommitResult::Failed(Area a) const {
-    return Contains(failed, a);
-}
 
 MouseDevice::MouseDevice(DeviceSession& session) : m_session(session) {
     m_slots.fill(protocol::kNoSlot);
@@ -385,19 +373,10 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
         return result;
     }
     // Write-ahead: every area about to go is marked pending (on disk) before anything is sent,
-    // and its mark goes only once the mouse holds it. A program killed between the profile's save
-    // and the mouse's answer leaves the area pending, so the next arrival writes the profile's
-    // values instead of reading the mouse's old ones back over them.
-    const uint8_t marksBefore = m_pending.Marks();
-    uint8_t marks = marksBefore;
-    m_pending.SetMarks(marksBefore | wanted);
-    auto mark = [&](Area a, bool pending) {
-        marks = pending ? uint8_t(marks | Bit(a)) : uint8_t(marks & ~Bit(a));
-    };
-    auto note = [&](Area a, bool ok) {
-        (ok ? result.written : result.failed).push_back(a);
-        mark(a, !ok);
-    };
+    // and its mark goes only once the mouse holds it.
+    WriteAhead marks(m_pending, wanted, m_pendingObserver);
+    auto mark = [&](Area a, bool pending) { marks.Keep(a, pending); };
+    auto note = [&](Area a, bool ok) { marks.Note(a, ok, result); };
     auto want = [&](Area a) { return (wanted & Bit(a)) != 0; };
 
     if (want(Area::Settings)) {
@@ -449,25 +428,8 @@ CommitResult MouseDevice::Commit(const CommitOptions& options) {
             mark(Area::KeyTable, true);
         }
     }
-    SettleMarks(marksBefore, marks);
+    marks.Settle();
     return result;
-}
-
-void MouseDevice::SettleMarks(uint8_t before, uint8_t after) {
-    m_pending.SetMarks(after);
-    bool changed = false;
-    for (Area a : {Area::Settings, Area::MacroArea, Area::ShootArea, Area::KeyTable}) {
-        const bool was = (before & Bit(a)) != 0;
-        const bool is = (after & Bit(a)) != 0;
-        if (was != is) {
-            DebugLine(is ? "write %d pending until the mouse is back" : "pending write %d done",
-                      int(a));
-            changed = true;
-        }
-    }
-    if (changed && m_pendingObserver) {
-        m_pendingObserver();
-    }
 }
 
 bool MouseDevice::CommitSettings(uint8_t value, CommitResult& result) {

@@ -28,6 +28,7 @@
 #include "core/protocol/codecs/InfoRecord.h"
 #include "core/protocol/codecs/KeyTable.h"
 #include "core/protocol/codecs/SettingsBlock.h"
+#include "core/session/Commit.h"
 #include "core/session/DeviceFiles.h"
 #include "core/session/DeviceSession.h"
 #include "core/session/MouseKeys.h"
@@ -48,65 +49,6 @@ constexpr const char* kKeySlotFileName = "KeySlots.json";
 // profile before it met the mouse: on first contact with a mouse set up elsewhere, that profile
 // takes what the mouse holds (see ReadSettings).
 constexpr const char* kFirstContactFileName = "FirstContact.json";
-
-// What one Commit did.
-struct CommitResult {
-    using Area = profile::PendingArea;
-    // Areas written (and, where the mouse can be asked, read back equal).
-    std::vector<Area> written;
-    // Areas that did not reach the mouse whole, or read back different: pending now.
-    std::vector<Area> failed;
-    // The macro area was refused before anything was sent: the macros do not fit.
-    MacroAreaImage::Refusal refusal = MacroAreaImage::Refusal::None;
-    // TooManySteps: the refused macro's step count; AreaTooLarge: the steps too many for the area.
-    int excess = 0;
-    // TooManySteps: the refused macro (number in the macro list and its name); -1 otherwise.
-    int refusedMacro = -1;
-    std::string refusedMacroName;
-    // Key buttons whose macro is not on the mouse: they went to it with their factory function
-    // (or, with keepKeysOnRefusal, the key table was not written at all).
-    std::vector<int> keysWithoutMacro;
-    // The profile could not be saved: nothing was written to the mouse.
-    bool profileNotSaved = false;
-    // The protocol is muted (a mouse this program does not know): nothing was sent.
-    bool muted = false;
-    // The macro area found no mouse to send to (asleep or out of reach behind the receiver):
-    // nothing of it was sent, and it waits quietly for the mouse's next arrival.
-    bool macrosUnreached = false;
-    // Why the settings block failed, with the block written and the one read back.
-    enum class SettingsFailure { None, NotTaken, NotReadBack, ReadBackDiffers };
-    SettingsFailure settingsFailure = SettingsFailure::None;
-    int settingsReadBackCode = 0;  // NotReadBack: the protocol's result code
-    std::array<uint8_t, protocol::SettingsBlock::kSize> settingsWritten{};
-    std::array<uint8_t, protocol::SettingsBlock::kSize> settingsReadBack{};
-
-    bool Wrote(Area a) const;
-    bool Failed(Area a) const;
-    bool Ok() const {
-        return failed.empty() && refusal == MacroAreaImage::Refusal::None && !profileNotSaved;
-    }
-    // Something was tried.
-    bool Any() const {
-        return !written.empty() || !failed.empty() || refusal != MacroAreaImage::Refusal::None ||
-               profileNotSaved;
-    }
-};
-
-struct CommitOptions {
-    // Save the profile first (false: the caller saved it, or nothing in it changed).
-    bool saveProfile = true;
-    // When the macro area is refused: true leaves the mouse's key table as it is (the key
-    // editor's send: the mouse keeps what it has); false writes the table with the keys of the
-    // macros that did not go on their factory functions, so that no key names a position in a
-    // macro area the mouse does not hold.
-    bool keepKeysOnRefusal = false;
-    // Byte 0 of the settings block written (the mouse always takes profile 0's block).
-    uint8_t settingsValue = 0;
-    // Also write the areas left pending by earlier commits (the mouse's arrival, its settings
-    // event). Otherwise only what was marked goes: a key the user applied but did not send yet
-    // stays on the profile until it is sent.
-    bool includePending = false;
-};
 
 class MouseDevice {
 public:
@@ -212,12 +154,9 @@ public:
     }
 
 private:
-    static uint8_t Bit(Area a) { return uint8_t(1u << unsigned(a)); }
+    static uint8_t Bit(Area a) { return WriteAhead::Bit(a); }
     bool Wanted(Area a) const { return IsMarked(a) || m_pending.Has(a); }
     void SetPending(Area area, bool pending);
-    // The marks a commit ends with (on disk), with a debug line for each area whose mark changed
-    // from `before` and one call of the observer.
-    void SettleMarks(uint8_t before, uint8_t after);
     bool RefreshMacroCapacity();
     // Each step of a commit; true when the mouse took the area whole.
     bool CommitSettings(uint8_t value, CommitResult& result);

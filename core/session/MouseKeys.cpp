@@ -27,11 +27,11 @@ std::vector<int> ProfileKeyCodes(const std::vector<profile::KeyAssignmentPair>& 
     return keys;
 }
 
-std::vector<int> MacroUseOrder(const std::vector<int>& keys, const KeySlotMap& slots,
+std::vector<int> MacroUseOrder(const std::vector<int>& keys, std::span<const uint8_t> slots,
                                int macroCount) {
     std::vector<int> order;
     for (size_t j = 0; j < slots.size() && j < keys.size(); ++j) {
-        if (slots[j] == protocol::kNoSlot) {
+        if (slots[j] >= protocol::kNoSlot) {
             continue;
         }
         const auto a = KeyAssignment::FromCode(uint32_t(keys[j]));
@@ -44,14 +44,15 @@ std::vector<int> MacroUseOrder(const std::vector<int>& keys, const KeySlotMap& s
 }
 
 void FillKeyTable(std::array<uint8_t, protocol::kKeyTableBufferSize>& table, size_t tableBytes,
-                  const KeySlotMap& slots, const std::vector<int>& keys,
-                  const std::vector<profile::KeyAssignmentPair>& pairs, int macroCount) {
+                  std::span<const uint8_t> slots, const std::vector<int>& keys,
+                  const std::vector<profile::KeyAssignmentPair>& pairs, int macroCount,
+                  std::span<const KeyAssignment> factory) {
     // Macros are uploaded in the order the keys first use them; a key's parameter 1 is the
     // macro's position in that upload.
     const std::vector<int> uploaded = MacroUseOrder(keys, slots, macroCount);
     for (size_t j = 0; j < slots.size(); ++j) {
         const uint8_t slot = slots[j];
-        if (slot == protocol::kNoSlot || j >= keys.size()) {
+        if (slot >= protocol::kNoSlot || j >= keys.size()) {
             continue;
         }
         KeyAssignment a = KeyAssignment::FromCode(uint32_t(keys[j]));
@@ -61,8 +62,13 @@ void FillKeyTable(std::array<uint8_t, protocol::kKeyTableBufferSize>& table, siz
                 a.param1 = uint8_t(at - uploaded.begin());
             } else {
                 // The macro is gone: the key goes back to what it does from the factory.
-                a = j < pairs.size() ? KeyAssignment::FromCode(pairs[j].defaults.Code())
-                                     : protocol::kMouseKeyIdentification[j];
+                if (j < pairs.size()) {
+                    a = KeyAssignment::FromCode(pairs[j].defaults.Code());
+                } else if (j < factory.size()) {
+                    a = factory[j];
+                } else {
+                    continue;
+                }
             }
         }
         protocol::WriteKeySlot(table.data(), tableBytes, slot, a);
@@ -82,7 +88,8 @@ bool DropStaleMacroKeys(std::vector<profile::KeyAssignmentPair>& pairs, int macr
 }
 
 MacroAreaImage BuildMacroAreaImage(const std::filesystem::path& deviceFolder,
-                                   const std::vector<int>& macros, long capacityBytes) {
+                                   const std::vector<int>& macros, long capacityBytes,
+                                   size_t maxSteps) {
     MacroAreaImage image;
     macro::MacroStore store;
     store.SetFolder(deviceFolder);
@@ -104,7 +111,8 @@ MacroAreaImage BuildMacroAreaImage(const std::filesystem::path& deviceFolder,
                 steps.push_back(macro::ToMacroStep(e));
             }
         }
-        if (steps.size() > protocol::kMaxMacroEvents) {
+        // The record counts its steps in 16 bits, whatever the device plays.
+        if (steps.size() > std::min<size_t>(maxSteps, 0xFFFF)) {
             DebugLine("macro %d has %zu steps: not uploaded", number, steps.size());
             image.refusal = MacroAreaImage::Refusal::TooManySteps;
             image.excess = int(std::min<size_t>(steps.size(), 0x7FFFFFFF));

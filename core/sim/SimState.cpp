@@ -256,6 +256,17 @@ Json::Value StateToJson(const VirtualBus& bus) {
         m["plugged"] = device && device->IsPlugged();
         root["mousePad"] = m;
     }
+    if (auto keyboard = bus.Keyboard()) {
+        Json::Value m = PeripheralToJson(*keyboard, true);
+        const std::vector<uint8_t> info = keyboard->Info();
+        const std::vector<uint8_t> slots = keyboard->ColourSlots();
+        m["colourSlots"] = BytesToHex(slots.data(), std::min<size_t>(info[kInfoKeySlots],
+                                                                     slots.size()));
+        m["banked"] = Blocks(keyboard->Banked());
+        auto device = bus.Find(kKeyboardChannel);
+        m["plugged"] = device && device->IsPlugged();
+        root["keyboard"] = m;
+    }
     if (auto headset = bus.Headset()) {
         Json::Value m = PeripheralToJson(*headset, false);
         auto device = bus.Find(kHeadsetChannel);
@@ -285,6 +296,17 @@ bool StateFromJson(VirtualBus& bus, const Json::Value& state) {
     if (auto pad = bus.MousePad(); pad && state["mousePad"].isObject()) {
         PeripheralFromJson(*pad, state["mousePad"]);
         PluggedFromJson(bus, kPadChannel, state["mousePad"]["plugged"]);
+    }
+    if (auto keyboard = bus.Keyboard(); keyboard && state["keyboard"].isObject()) {
+        const Json::Value& k = state["keyboard"];
+        PeripheralFromJson(*keyboard, k);
+        if (k["colourSlots"].isString()) {
+            keyboard->SetColourSlots(HexToBytes(k["colourSlots"].asString()));
+        }
+        if (k["banked"].isArray()) {
+            keyboard->SetBanked(FromBlocks(k["banked"]));
+        }
+        PluggedFromJson(bus, kKeyboardChannel, k["plugged"]);
     }
     if (auto headset = bus.Headset(); headset && state["headset"].isObject()) {
         PeripheralFromJson(*headset, state["headset"]);

@@ -261,6 +261,9 @@ std::shared_ptr<VirtualPeripheral> VirtualBus::MousePad() const {
 std::shared_ptr<VirtualPeripheral> VirtualBus::Headset() const {
     return FindPeripheral(PeripheralKind::Headset);
 }
+std::shared_ptr<VirtualPeripheral> VirtualBus::Keyboard() const {
+    return FindPeripheral(PeripheralKind::Keyboard);
+}
 
 void VirtualBus::SetStateFile(const std::string& path) {
     m_stateFile = path;

@@ -27,7 +27,8 @@ public:
     void Plug(const std::shared_ptr<VirtualHidDevice>& device);
     void Unplug(const std::shared_ptr<VirtualHidDevice>& device);
     std::vector<std::shared_ptr<VirtualHidDevice>> Devices() const;
-    // The device with this channel label ("cable", "receiver", "pad", "headset"), or null.
+    // The device with this channel label ("cable", "receiver", "pad", "headset", "keyboard"), or
+    // null.
     std::shared_ptr<VirtualHidDevice> Find(const std::string& channel) const;
 
     std::shared_ptr<Transcript> GetTranscript() const { return m_transcript; }
@@ -36,6 +37,7 @@ public:
     std::shared_ptr<VirtualPeripheral> Mouse() const;
     std::shared_ptr<VirtualPeripheral> MousePad() const;
     std::shared_ptr<VirtualPeripheral> Headset() const;
+    std::shared_ptr<VirtualPeripheral> Keyboard() const;
     // The headset's audio function, as its audio library sees it (present while the headset is
     // plugged).
     VirtualHeadsetAudio& HeadsetAudio() { return *m_headsetAudio; }

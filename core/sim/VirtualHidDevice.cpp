@@ -456,6 +456,15 @@ std::vector<InterfaceLayout> MousePadInterfaces() {
     };
 }
 
+std::vector<InterfaceLayout> KeyboardInterfaces() {
+    return {
+        InterfaceLayout{0, {KeyboardCollection(1), MouseCollection(2), EventCollection()}},
+        InterfaceLayout{1,
+                        {SystemControlCollection(5), VendorFillerCollection(6, 0x01),
+                         VendorFillerCollection(7, 0x02), CommandCollection()}},
+    };
+}
+
 std::vector<InterfaceLayout> HeadsetInterfaces() {
     return {InterfaceLayout{3, {HeadsetCollection()}}};
 }

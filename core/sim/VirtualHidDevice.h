@@ -158,5 +158,8 @@ std::vector<InterfaceLayout> MouseInterfaces();
 std::vector<InterfaceLayout> MousePadInterfaces();
 // The headset: interface 3 with one collection (no &col in the path).
 std::vector<InterfaceLayout> HeadsetInterfaces();
+// The keyboard: interface 0 with its keys, a mouse collection and the events (col03), interface 1
+// with the command collection at col04, as the mouse pad.
+std::vector<InterfaceLayout> KeyboardInterfaces();
 
 }  // namespace q840::sim

@@ -45,6 +45,7 @@ VirtualPeripheral::VirtualPeripheral(PeripheralKind kind)
       m_settings(kSettingsSize, 0),
       m_keyTable(kKeyTableSize, 0),
       m_banked(kBankedSize, 0),
+      m_colourSlots(kKeyTableSize, 0),
       m_light(kLightSize, 0),
       m_macro(kMacroAreaMax, 0),
       m_shoot(kShootAreaSize, 0) {}
@@ -66,8 +67,10 @@ std::vector<uint8_t>* VirtualPeripheral::Region(uint8_t code, size_t* limit) {
             break;
         case cmd::kReadBanked:
         case cmd::kWriteBanked:
-        case cmd::kReadColourSlots:
             region = &m_banked;
+            break;
+        case cmd::kReadColourSlots:
+            region = m_kind == PeripheralKind::Keyboard ? &m_colourSlots : &m_banked;
             break;
         case cmd::kStreamLight:
             region = &m_light;
@@ -167,6 +170,9 @@ void VirtualPeripheral::Answer(const uint8_t* command, uint8_t* reply, bool viaR
                 if (code == cmd::kWriteInfo) {
                     ++m_stats.infoWrites;
                 }
+                if (code == cmd::kStreamLight) {
+                    ++m_lightPackets;
+                }
             }
             break;
         }
@@ -236,9 +242,34 @@ void VirtualPeripheral::SetShootArea(const std::vector<uint8_t>& bytes) {
     CopyInto(m_shoot, bytes);
 }
 
+std::vector<uint8_t> VirtualPeripheral::ColourSlots() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_colourSlots;
+}
+
+void VirtualPeripheral::SetColourSlots(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CopyInto(m_colourSlots, bytes);
+}
+
+std::vector<uint8_t> VirtualPeripheral::Banked() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_banked;
+}
+
+void VirtualPeripheral::SetBanked(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CopyInto(m_banked, bytes);
+}
+
 std::vector<uint8_t> VirtualPeripheral::LightFrame() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_light;
+}
+
+int VirtualPeripheral::LightPackets() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lightPackets;
 }
 
 std::vector<std::vector<uint8_t>> VirtualPeripheral::LedReports() const {
@@ -332,10 +363,16 @@ void VirtualPeripheral::SwitchProfile(uint8_t profile) {
 
 void VirtualPeripheral::SwitchProfileAndDpiStage(uint8_t profile, uint8_t stage) {
     constexpr size_t kActiveStage = 12;  // settings block byte: active DPI stage
+    constexpr size_t kKeyboardStage = 17;  // keyboard window byte carrying the stage
+    constexpr size_t kKeyboardWindowStep = 25;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_settings[0] = profile & 0x0F;
-        m_settings[size_t(profile & 0x0F) * 128 + kActiveStage] = stage & 0x0F;
+        if (m_kind == PeripheralKind::Keyboard) {
+            m_settings[size_t(profile & 0x0F) * kKeyboardWindowStep + kKeyboardStage] = stage & 0x0F;
+        } else {
+            m_settings[size_t(profile & 0x0F) * 128 + kActiveStage] = stage & 0x0F;
+        }
     }
     RaiseEvent(static_cast<uint16_t>(0x1100 | ((stage & 0x0F) << 4) | (profile & 0x0F)));
 }

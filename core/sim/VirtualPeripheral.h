@@ -13,7 +13,10 @@ namespace q840::sim {
 
 class VirtualHidDevice;
 
-enum class PeripheralKind { Mouse, MousePad, Headset };
+// A keyboard answers like the mouse, with two differences: its colour slot table (0x1B) is a
+// region of its own rather than the banked area, and its settings are 45-byte windows at profile
+// x 25 (byte 17 of a window the stage its 0x11xx event carries).
+enum class PeripheralKind { Mouse, MousePad, Headset, Keyboard };
 
 // Command codes the peripherals understand.
 namespace cmd {
@@ -79,7 +82,16 @@ public:
     void SetMacroArea(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> ShootArea() const;
     void SetShootArea(const std::vector<uint8_t>& bytes);
+    // The keyboard's colour slot table: one byte per key slot, the index of the key's LED in its
+    // colour arrays (the table may name slots the arrays do not have, as a faulty one would).
+    std::vector<uint8_t> ColourSlots() const;
+    void SetColourSlots(const std::vector<uint8_t>& bytes);
+    // The banked area: the keyboard's five custom colour banks at bank x 512.
+    std::vector<uint8_t> Banked() const;
+    void SetBanked(const std::vector<uint8_t>& bytes);
+    // The last light frame streamed (0x12) and how many frame packets arrived.
     std::vector<uint8_t> LightFrame() const;
+    int LightPackets() const;
     std::vector<std::vector<uint8_t>> LedReports() const;
     bool LightControlOn() const;
 
@@ -103,7 +115,8 @@ public:
     // device.
     void RaiseEvent(uint16_t code);
     // What the buttons of a real mouse do: change the profile (and the active DPI stage) on the
-    // device, then tell the program with 0x10xx / 0x11xx.
+    // device, then tell the program with 0x10xx / 0x11xx. The keyboard keeps the stage in byte 17
+    // of the profile's settings window.
     void SwitchProfile(uint8_t profile);
     void SwitchProfileAndDpiStage(uint8_t profile, uint8_t stage);
 
@@ -120,6 +133,8 @@ private:
     std::vector<uint8_t> m_settings;
     std::vector<uint8_t> m_keyTable;
     std::vector<uint8_t> m_banked;
+    std::vector<uint8_t> m_colourSlots;
+    int m_lightPackets = 0;
     std::vector<uint8_t> m_light;
     std::vector<uint8_t> m_macro;
     std::vector<uint8_t> m_shoot;

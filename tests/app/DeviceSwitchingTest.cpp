@@ -298,17 +298,23 @@ TEST_F(DeviceSwitchingTest, TheCableTakesOverFromTheReceiverOnTheSamePageAndHand
 }
 
 TEST_F(DeviceSwitchingTest, SelectionRulesOfTheSelector) {
-    // A second entry (a second mouse page) stands in for another device.
+    // A second entry (a second mouse page) stands in for another device. The keyboard page the
+    // window makes at start-up keeps its entry hidden between them: no keyboard is there.
+    const size_t before = Devices().Entries().size();
     ASSERT_TRUE(Devices().Attach(4, 0));
-    ASSERT_EQ(Devices().Entries().size(), 2u);
+    ASSERT_EQ(Devices().Entries().size(), before + 1);
     DeviceSwitching& devices = Devices();
+    const int second = int(before);
+    for (int i = 1; i < second; ++i) {
+        ASSERT_FALSE(devices.Entries()[size_t(i)]->IsEntryVisible());
+    }
     devices.ShowEntry(0, true, devices.VisibleEntryCount() == 0);
-    devices.ShowEntry(1, true, devices.VisibleEntryCount() == 0);
+    devices.ShowEntry(second, true, devices.VisibleEntryCount() == 0);
     // The second device keeps the selection on the first; the arrows now lead somewhere.
     EXPECT_TRUE(devices.Entries()[0]->IsEntrySelected());
     EXPECT_FALSE(m_wnd->FindControl("device_select_prev")->isHidden());
     EXPECT_FALSE(m_wnd->FindControl("device_select_next")->isHidden());
-    EXPECT_FALSE(devices.Entries()[1]->IsEntrySelected());
+    EXPECT_FALSE(devices.Entries()[size_t(second)]->IsEntrySelected());
     EXPECT_TRUE(devices.MousePages()[0]->IsMultiDevice());
     EXPECT_FALSE(m_wnd->FindControl("deng_same_mode")->isHidden());
     // "prev" on the first visible entry does nothing; "next" moves on.
@@ -321,16 +327,16 @@ TEST_F(DeviceSwitchingTest, SelectionRulesOfTheSelector) {
     next.sType = "click";
     next.pSender = m_wnd->FindControl("device_select_next");
     m_wnd->Notify(next);
-    EXPECT_TRUE(devices.Entries()[1]->IsEntrySelected());
+    EXPECT_TRUE(devices.Entries()[size_t(second)]->IsEntrySelected());
     EXPECT_FALSE(devices.Entries()[0]->IsEntrySelected());
-    EXPECT_EQ(devices.SelectedIndex(), 1);
+    EXPECT_EQ(devices.SelectedIndex(), second);
     EXPECT_EQ(m_wnd->PaintManager().FindControl<QStackedWidget>("device_switch")->currentWidget(),
-              devices.Entries()[1]->GetPage());
+              devices.Entries()[size_t(second)]->GetPage());
     // Both marked for synchronised lighting; hiding the selected one selects the other and,
     // alone again, the marks go.
     devices.Entries()[0]->SetSynchro(true);
-    devices.Entries()[1]->SetSynchro(true);
-    devices.HideEntry(1);
+    devices.Entries()[size_t(second)]->SetSynchro(true);
+    devices.HideEntry(second);
     EXPECT_TRUE(devices.Entries()[0]->IsEntrySelected());
     EXPECT_FALSE(devices.Entries()[0]->IsSynchro());
     EXPECT_FALSE(devices.MousePages()[0]->IsMultiDevice());

@@ -28,12 +28,7 @@ std::set<std::string> MadeInCodeControls() {
     return {
         // Made in code: the delay field of each step row of the macro editor.
         "macro_delay",
-        // The keyboard page's controls: its layout comes with the keyboard page.
-        "repeat_delay_check_",
-        "winlockflag_option",
-        "wflag_option",
-        "6flag_option",
-        "repeat_rate_slider",
+        // The keyboard page's controls its layout does not have (yet).
         "reset_repeat_btn",
         "custom_bright_color_btn",
         "custom_off_color_btn",

@@ -74,7 +74,8 @@ TEST(ControlTables, FactoryOrderAndTheMainWindowTagsFallThroughWhenUnknown) {
     EXPECT_NE(key, nullptr);
     std::unique_ptr<QWidget> mousePage(CreateMainWindowControl("orvenixmousedevice", &pm));
     EXPECT_NE(qobject_cast<pages::COrvenixUSBDevice*>(mousePage.get()), nullptr);
-    EXPECT_EQ(CreateMainWindowControl("OrvenixKeyboardDevice", &pm), nullptr);  // not yet a class
+    std::unique_ptr<QWidget> keyboardPage(CreateMainWindowControl("OrvenixKeyboardDevice", &pm));
+    EXPECT_NE(qobject_cast<pages::COrvenixUSBDevice*>(keyboardPage.get()), nullptr);
     EXPECT_EQ(CreateMainWindowControl("Button", &pm), nullptr);
     EXPECT_EQ(CreateMainWindowControl("NoSuchThing", &pm), nullptr);
     // Sub-layout tags are compared without regard to case; a missing file gives no control.
@@ -154,8 +155,11 @@ TEST(StartOptions, ParsesTheTwoOptionsAndRefusesAnythingElse) {
               7);
     EXPECT_EQ(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device=pad"}).screenshotDevice,
               3);
-    EXPECT_TRUE(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device", "keyboard"})
-                    .error.contains("mouse, pad, headset"));
+    EXPECT_EQ(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device", "keyboard"})
+                  .screenshotDevice,
+              1);
+    EXPECT_TRUE(ParseStartOptions({"q840vex", "--screenshot=a.png", "--device", "trackball"})
+                    .error.contains("mouse, pad, headset, keyboard"));
     EXPECT_FALSE(ParseStartOptions({"q840vex", "--device", "pad"}).error.isEmpty())
         << "only with --screenshot";
     EXPECT_FALSE(ParseStartOptions({"q840vex", "--screenshot", "a.png", "--tab"}).error.isEmpty());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/hid/HidBackend.h"
 #include "core/sim/DemoDevices.h"
@@ -179,6 +180,57 @@ TEST_F(SimState, DemoMouseIsANewMouse) {
     const auto bus = MakeDemoBus();
     EXPECT_FALSE(bus->Find(kCableChannel)->IsPlugged());
     EXPECT_TRUE(bus->Find(kReceiverChannel)->IsPlugged());
+}
+
+}  // namespace
+}  // namespace q840::sim
+
+namespace q840::sim {
+namespace {
+
+// The keyboard is on the demo bus unplugged; a state file plugs it with its own colour slot
+// table (here one naming LEDs past its arrays) and banks, and keeps them through a save.
+TEST_F(SimState, KeyboardPlugsFromTheStateFileWithItsTables) {
+    auto bus = MakeDemoBus();
+    ASSERT_TRUE(bus->Keyboard());
+    EXPECT_FALSE(bus->Find(kKeyboardChannel)->IsPlugged());
+    // Every key of the factory table sits in a slot of its own; alike keys share one.
+    const auto keys = bus->Keyboard()->KeyTable();
+    const auto info = bus->Keyboard()->Info();
+    std::set<uint32_t> held;
+    for (size_t slot = 0; slot < info[5]; ++slot) {
+        held.insert(keys[slot * 3] << 16 | keys[slot * 3 + 1] << 8 | keys[slot * 3 + 2]);
+    }
+    for (size_t key = 0; key < 170; ++key) {
+        EXPECT_TRUE(held.count(DemoKeyboardKey(key))) << "key " << key;
+    }
+    EXPECT_TRUE(held.count(0)) << "some slots are empty";
+
+    const std::string file = (dir / "keyboard.json").string();
+    {
+        std::ofstream out(file);
+        out << R"({ "keyboard" : { "plugged" : true, "information" : { "keySlots" : 4 },
+                    "keyAssignments" : [ "0x200029", "0x20003A", "0x200000", "0x200000" ],
+                    "colourSlots" : "03 aa ff 01",
+                    "banked" : [ "", "", "", "", "11 22 33" ] } })";
+    }
+    ASSERT_TRUE(LoadState(*bus, file));
+    auto keyboard = bus->Keyboard();
+    EXPECT_TRUE(bus->Find(kKeyboardChannel)->IsPlugged());
+    EXPECT_EQ(keyboard->Info()[5], 4);
+    EXPECT_EQ(keyboard->ColourSlots()[1], 0xAA);
+    EXPECT_EQ(keyboard->Banked()[512], 0x11) << "bank 1 starts at 512";
+    ASSERT_TRUE(SaveState(*bus, file));
+    auto again = MakeDemoBus();
+    ASSERT_TRUE(LoadState(*again, file));
+    EXPECT_EQ(again->Keyboard()->ColourSlots(), keyboard->ColourSlots());
+    EXPECT_EQ(again->Keyboard()->Banked(), keyboard->Banked());
+    EXPECT_EQ(again->Keyboard()->KeyTable(), keyboard->KeyTable());
+
+    // A profile and stage switch on the keyboard: byte 17 of the profile's window, event 0x11xx.
+    keyboard->SwitchProfileAndDpiStage(3, 2);
+    EXPECT_EQ(keyboard->Settings()[0], 3);
+    EXPECT_EQ(keyboard->Settings()[3 * 25 + 17], 2);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "pages/PreviewTables.h"
+#include "core/light/LightTables.h"
 
-namespace q840::pages {
+namespace q840::light {
 
 namespace {
 
@@ -46,4 +46,4 @@ const std::array<Rgb, kWheelSteps> kColourWheel = MakeWheel();
 const std::array<Rgb, kFixedColourCount> kFixedColours = {Rgb{255, 0, 0}, Rgb{0, 255, 0},
                                                           Rgb{0, 0, 255}, Rgb{255, 255, 255}};
 
-}  // namespace q840::pages
+}  // namespace q840::light
