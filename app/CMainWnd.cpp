@@ -200,10 +200,12 @@ void CMainWnd::OnWindowInit() {
         m_screenSize = screen->geometry().size();
     }
     m_writeNotice.SetLabel(FindControl("write_pending_notice"));
+    // Hidden until the activation message: the device scan posts it after its first pass. Hidden
+    // before the pages are built, too: controls added to a shown window are each shown and
+    // styled as they come, and all of them again when the window shows.
+    hide();
     // The device list and the built-in mouse and keyboard pages.
     m_devices->AttachBuiltInPages();
-    // Hidden until the activation message: the device scan posts it after its first pass.
-    hide();
     m_threads.Start(kThreadDeviceScan, m_devices->ScanBody());
     m_threads.Start(kThreadAudioWatcher, m_audio->WatchBody());
     m_threads.Start(kThreadLightSync, m_devices->LightSyncBody());
@@ -368,6 +370,17 @@ void CMainWnd::OnActivate() {
     }
     SetPagesHidden(false);
     BringToFront();
+    if (!m_startTrimmed) {
+        // Building the window and its pages leaves megabytes of freed heap (layout documents,
+        // style sheets parsed and dropped) that the allocator keeps: given back once the first
+        // reads have filled the pages.
+        m_startTrimmed = true;
+        QTimer::singleShot(kStartTrimDelayMs, this, [] {
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    }
     emit activated();
 }
 

@@ -327,6 +327,9 @@ private:
     QPointer<QMenu> m_stepMenu;
     QString m_languageOverride;
     bool m_startHidden = false;
+    // The heap is trimmed once, this long after the window first showed.
+    static constexpr int kStartTrimDelayMs = 1500;
+    bool m_startTrimmed = false;
     bool m_colourPickerOpen = false;
     // A profile save failed and the user was told; cleared by the next save that works.
     bool m_profileSaveFailed = false;

@@ -272,10 +272,11 @@ bool DeviceSwitching::Attach(int row, int key) {
     }
 
     // Power panel, selector entry, page: a layout that yields nothing ends the attach, and what
-    // was already built is dropped again.
+    // was already built is dropped again. The panel and the page are built in their places: a
+    // tree built alone and then put into the window would be styled all over again.
     ui::CDialogBuilder builder;
-    std::unique_ptr<QWidget> power(
-        builder.Create(QString::fromLatin1(kPowerLayout), m_host.BuilderCallback(), &pm));
+    std::unique_ptr<QWidget> power(builder.Create(QString::fromLatin1(kPowerLayout),
+                                                  m_host.BuilderCallback(), &pm, powerTabs));
     if (!power) {
         return false;
     }
@@ -285,8 +286,8 @@ bool DeviceSwitching::Attach(int row, int key) {
     if (entry == nullptr) {
         return false;
     }
-    std::unique_ptr<QWidget> pageWidget(
-        builder.Create(QString::fromLatin1(layout.pageLayoutFile), m_host.BuilderCallback(), &pm));
+    std::unique_ptr<QWidget> pageWidget(builder.Create(QString::fromLatin1(layout.pageLayoutFile),
+                                                       m_host.BuilderCallback(), &pm, pageTabs));
     auto* page = qobject_cast<COrvenixUSBDevice*>(pageWidget.get());
     if (page == nullptr) {
         DebugLine("no page for \"%s\" (%s)", type.kindName, layout.pageLayoutFile);
@@ -295,13 +296,12 @@ bool DeviceSwitching::Attach(int row, int key) {
     KeepOptionGroupsInPage(page);
 
     // The power panel.
-    const int powerIndex = powerTabs->count();
+    const int powerIndex = powerTabs->indexOf(power.get());
     power->setObjectName(QStringLiteral("device_power_%1").arg(powerIndex));
     if (auto* panel = qobject_cast<controls::CMpDevicePowerUI*>(power.get())) {
         panel->SetType(type.typeCode, type.subIndex);
     }
     QWidget* powerControl = power.release();
-    powerTabs->addWidget(powerControl);
     m_powerControls.push_back(powerControl);
 
     // The page: its set-up, then its content.
@@ -326,7 +326,13 @@ bool DeviceSwitching::Attach(int row, int key) {
         m_host.OnUnreadableFiles(unreadable);
     }
     pageWidget.release();
-    const int pageIndex = pageTabs->addWidget(page);
+    const int pageIndex = pageTabs->indexOf(page);
+    // A control the page's set-up gave the focus (its profile list) does not keep it: the page
+    // is not shown yet, and the window's focus stays where it was.
+    if (QWidget* focus = page->window()->focusWidget();
+        focus != nullptr && page->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
     {
         std::lock_guard<std::mutex> lock(m_pagesMutex);
         PageListOfType(device.typeCode)->push_back(page);

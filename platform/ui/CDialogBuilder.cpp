@@ -262,8 +262,9 @@ QWidget* CDialogBuilder::BuildRoot(const QDomElement& root, QWidget* parent) {
         if (e.tagName() == "Default" || e.tagName() == "Style") {
             continue;
         }
-        if (parent == nullptr && first != nullptr) {
-            // Nothing would hold a second root control: it would be built and never freed.
+        if ((parent == nullptr || m_singleRoot) && first != nullptr) {
+            // Nothing would hold a second root control: it would be built and never freed (an
+            // included layout, built into its place, gives its first root control as well).
             DebugLine("layout: a window without a parent has one root control; <%s> left out",
                       e.tagName().toUtf8().constData());
             continue;
@@ -346,13 +347,16 @@ QWidget* CDialogBuilder::BuildElement(const QDomElement& element, QWidget* paren
                 break;
             }
             --*m_includesLeft;
+            // Built in its place: a subtree built alone and then put into its parent is styled
+            // again from the top (every control below a control with its own style sheet is
+            // polished again when that control changes parents).
             CDialogBuilder nested;
             nested.m_depth = m_depth + 1;
             nested.m_includesLeft = m_includesLeft;
+            nested.m_singleRoot = true;
             QWidget* control =
-                nested.Create(element.attribute("source"), m_callback, m_manager, nullptr);
+                nested.Create(element.attribute("source"), m_callback, m_manager, parent);
             if (control != nullptr) {
-                AddToParent(control, parent);
                 first = first ? first : control;
             }
         }

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include <QColor>
 #include <QDomElement>
 #include <QHash>
-#include <QColor>
 #include <QString>
 
 #include "platform/ui/UIDefs.h"
@@ -57,6 +57,8 @@ private:
     WindowAttributes m_windowAttributes;
     QHash<QString, QDomElement> m_fonts;
     int m_depth = 0;
+    // An included layout: only its first root control is built, as for a window without a parent.
+    bool m_singleRoot = false;
     // Layouts <Include> may still add in this build, shared with the nested builders.
     std::shared_ptr<int> m_includesLeft;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -178,7 +179,21 @@ bool ImagePainter::eventFilter(QObject* watched, QEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF rect = control->rect();
-    image("dui_bkimage").Draw(painter, rect);
+    // The preview repaints the picture under a few small LED buttons many times a second: a
+    // picture drawn through a region of many pieces goes line by line, and Qt hands a tall run
+    // of lines to its thread pool (a wake-up of two threads each time); drawn piece by piece,
+    // each piece is one plain copy on this thread.
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    const ImageDesc background = image("dui_bkimage");
+    if (region.rectCount() > 1 && !background.file.isEmpty()) {
+        for (const QRect& piece : region) {
+            painter.setClipRect(piece);
+            background.Draw(painter, rect);
+        }
+        painter.setClipping(false);
+    } else {
+        background.Draw(painter, rect);
+    }
 
     auto* button = qobject_cast<QAbstractButton*>(control);
     const bool hot = control->underMouse();

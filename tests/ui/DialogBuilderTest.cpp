@@ -186,8 +186,9 @@ TEST_F(DialogBuilderTest, IncludesSubLayoutsByResourceKeyOrFileAndStopsRunawayNe
 
 TEST_F(DialogBuilderTest, IncludesThatMultiplyStopAtABoundedNumberOfLayouts) {
     // Each level includes itself twice: left alone, 2^16 layouts at the nesting limit.
-    WriteFile("XML/twice.xml",
-              R"(<VerticalLayout><Button name="b"/><Include source="XML/twice.xml" count="2"/></VerticalLayout>)");
+    WriteFile(
+        "XML/twice.xml",
+        R"(<VerticalLayout><Button name="b"/><Include source="XML/twice.xml" count="2"/></VerticalLayout>)");
     const char* xml = R"(<VerticalLayout name="root">
         <Include source="XML/twice.xml"/>
         <Include source="XML/twice.xml" count="2000000000"/>
@@ -200,11 +201,52 @@ TEST_F(DialogBuilderTest, IncludesThatMultiplyStopAtABoundedNumberOfLayouts) {
     EXPECT_LE(buttons, 64);
 
     // The bound is per build: the next build of the same builder includes again.
-    std::unique_ptr<QWidget> again(
-        builder.CreateFromText(R"(<VerticalLayout><Include source="XML/twice.xml"/></VerticalLayout>)",
-                               nullptr, &m_pm));
+    std::unique_ptr<QWidget> again(builder.CreateFromText(
+        R"(<VerticalLayout><Include source="XML/twice.xml"/></VerticalLayout>)", nullptr, &m_pm));
     ASSERT_NE(again, nullptr);
     EXPECT_GT(again->findChildren<QPushButton*>("b").size(), 16);
+}
+
+TEST_F(DialogBuilderTest, AnIncludedLayoutIsBuiltInItsPlaceAndStyledOnce) {
+    // Built alone and then put into its parent, every control of an included layout was styled
+    // a second time (under a control with its own style sheet: polished again from the top).
+    WriteFile("XML/part.xml",
+              R"(<Window><HorizontalLayout name="part_root" bkcolor="#FF1D2027">
+                   <Button name="part_btn"/><Label name="part_label" textcolor="#FF9AA3AE"/>
+                 </HorizontalLayout><Button name="second_root"/></Window>)");
+    struct StyleChanges : QObject {
+        QHash<QString, int> counts;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange && !object->objectName().isEmpty()) {
+                ++counts[object->objectName()];
+            }
+            return false;
+        }
+    } changes;
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet("QPushButton { color: #E6E8EB; }");
+    qApp->installEventFilter(&changes);
+    CDialogBuilder builder;
+    std::unique_ptr<QWidget> root(builder.CreateFromText(
+        R"(<VerticalLayout name="root" bkcolor="#FF14161B">
+             <Include source="XML/part.xml"/>
+             <HorizontalLayout name="inline_root" bkcolor="#FF1D2027">
+               <Button name="inline_btn"/><Label name="inline_label" textcolor="#FF9AA3AE"/>
+             </HorizontalLayout>
+           </VerticalLayout>)",
+        nullptr, &m_pm));
+    qApp->removeEventFilter(&changes);
+    qApp->setStyleSheet(sheet);
+    ASSERT_NE(root, nullptr);
+    QWidget* part = root->findChild<QWidget*>("part_root");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->parentWidget(), root.get());
+    // As for a window without a parent: the included layout gives its first root control only.
+    EXPECT_EQ(root->findChild<QWidget*>("second_root"), nullptr);
+    // Styled as often as the same controls written in place, not once more.
+    EXPECT_GT(changes.counts.value("inline_btn"), 0);
+    EXPECT_EQ(changes.counts.value("part_btn"), changes.counts.value("inline_btn"));
+    EXPECT_EQ(changes.counts.value("part_label"), changes.counts.value("inline_label"));
 }
 
 TEST_F(DialogBuilderTest, WithoutAParentOnlyTheFirstRootControlIsBuilt) {
