@@ -216,24 +216,11 @@ void COrvenixKeyboardDevice::ApplyAudioLight(const profile::AudioLightSetting& s
 }
 
 void COrvenixKeyboardDevice::InitLightPreview() {
-    const int index = GetLightListIndex();
-    const Json::Value builtIn = profile::JsonFileStore().ReadJsonFile(
-        ToPath(DefaultDataFolder() + QLatin1String(profile::kBuiltInLightFile)));
-    using profile::json::Element;
     using profile::json::Member;
-    const Json::Value& areas = Element(Member(builtIn, "AreaLightName"), Json::ArrayIndex(index));
     std::vector<int> codes;
-    Json::Value effectList(Json::arrayValue);
-    for (const profile::BuiltInEffect& e : profile::ReadBuiltInEffects(builtIn, index)) {
-        Json::Value entry(Json::objectValue);
-        entry["LightName"] = e.nameKey;
-        entry["visible"] = e.visible ? 1 : 0;
-        entry["value"] = Json::Int(e.code);
+    for (const profile::BuiltInEffect& e : LoadBuiltInEffectList()) {
         codes.push_back(e.code);
-        effectList.append(entry);
     }
-    LightConfigList(0) = effectList;
-    LightConfigList(1) = areas.isArray() ? areas : Json::Value(Json::arrayValue);
     // The macro names, for the key editor's macro list.
     const Json::Value macros = profile::JsonFileStore().ReadJsonFile(ToPath(MacroListPath()));
     Json::Value names(Json::arrayValue);

@@ -286,27 +286,13 @@ profile::LightSetting COrvenixMouseDevice::GetLightSettings() {
 }
 
 void COrvenixMouseDevice::InitLightPreview() {
-    const int index = GetLightListIndex();
-    profile::JsonFileStore store;
-    const Json::Value builtIn =
-        store.ReadJsonFile(ToPath(DefaultDataFolder() + QLatin1String(profile::kBuiltInLightFile)));
-    using profile::json::Element;
-    using profile::json::Member;
-    const Json::Value& areas = Element(Member(builtIn, "AreaLightName"), Json::ArrayIndex(index));
-    const Json::Value& custom =
-        Element(Member(MouseProfile()->GetLightConfig(), "LightInfo"), Json::ArrayIndex(index));
     std::vector<int> codes;
-    Json::Value effectList(Json::arrayValue);
-    for (const profile::BuiltInEffect& e : profile::ReadBuiltInEffects(builtIn, index)) {
-        Json::Value entry(Json::objectValue);
-        entry["LightName"] = e.nameKey;
-        entry["visible"] = e.visible ? 1 : 0;
-        entry["value"] = Json::Int(e.code);
+    for (const profile::BuiltInEffect& e : LoadBuiltInEffectList()) {
         codes.push_back(e.code);
-        effectList.append(entry);
     }
-    LightConfigList(0) = effectList;
-    LightConfigList(1) = areas.isArray() ? areas : Json::Value(Json::arrayValue);
+    const Json::Value& custom = profile::json::Element(
+        profile::json::Member(MouseProfile()->GetLightConfig(), "LightInfo"),
+        Json::ArrayIndex(GetLightListIndex()));
     LightConfigList(2) = custom.isArray() ? custom : Json::Value(Json::arrayValue);
     m_effectCodes = std::move(codes);
 

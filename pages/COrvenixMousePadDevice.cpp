@@ -192,22 +192,10 @@ void COrvenixMousePadDevice::SetLightSettings(const profile::LightSetting& setti
 }
 
 void COrvenixMousePadDevice::InitLightPreview() {
-    const int index = GetLightListIndex();
-    const Json::Value builtIn = profile::JsonFileStore().ReadJsonFile(
-        ToPath(DefaultDataFolder() + QLatin1String(profile::kBuiltInLightFile)));
-    using profile::json::Element;
-    using profile::json::Member;
-    const Json::Value& areas = Element(Member(builtIn, "AreaLightName"), Json::ArrayIndex(index));
     std::vector<int> codes;
     std::vector<Look> looks;
-    Json::Value effectList(Json::arrayValue);
-    for (const profile::BuiltInEffect& e : profile::ReadBuiltInEffects(builtIn, index)) {
-        Json::Value entry(Json::objectValue);
-        entry["LightName"] = e.nameKey;
-        entry["visible"] = e.visible ? 1 : 0;
-        entry["value"] = Json::Int(e.code);
+    for (const profile::BuiltInEffect& e : LoadBuiltInEffectList()) {
         codes.push_back(e.code);
-        effectList.append(entry);
         // What each effect looks like in the preview, by its name.
         const std::string& name = e.nameKey;
         Look look = Look::Static;
@@ -226,8 +214,6 @@ void COrvenixMousePadDevice::InitLightPreview() {
         }
         looks.push_back(look);
     }
-    LightConfigList(0) = effectList;
-    LightConfigList(1) = areas.isArray() ? areas : Json::Value(Json::arrayValue);
     LightConfigList(2) = Json::Value(Json::arrayValue);
     m_effectCodes = std::move(codes);
     std::lock_guard<std::mutex> lock(m_looksMutex);

@@ -7,12 +7,14 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <algorithm>
+#include <filesystem>
 
 #include "controls/CDeviceKeyButtonUI.h"
 #include "controls/CDeviceProfileUI.h"
 #include "core/base/DebugLine.h"
 #include "core/profile/CBasicProfiledata.h"
 #include "core/profile/JsonAccess.h"
+#include "core/profile/JsonFileStore.h"
 #include "editors/CKeySetControlUI.h"
 #include "editors/CLightControlUI.h"
 #include "editors/CMacroControlUI.h"
@@ -575,6 +577,27 @@ QString COrvenixUSBDevice::ProfilePath() const {
 
 QString COrvenixUSBDevice::DefaultProfilePath() const {
     return DefaultDataFolder() + m_setup.deviceKindName + QStringLiteral(".Json");
+}
+
+std::vector<profile::BuiltInEffect> COrvenixUSBDevice::LoadBuiltInEffectList() {
+    const int index = GetLightListIndex();
+    const Json::Value builtIn = profile::JsonFileStore().ReadJsonFile(std::filesystem::path(
+        (DefaultDataFolder() + QLatin1String(profile::kBuiltInLightFile)).toStdString()));
+    using profile::json::Element;
+    using profile::json::Member;
+    const Json::Value& areas = Element(Member(builtIn, "AreaLightName"), Json::ArrayIndex(index));
+    std::vector<profile::BuiltInEffect> effects = profile::ReadBuiltInEffects(builtIn, index);
+    Json::Value effectList(Json::arrayValue);
+    for (const profile::BuiltInEffect& e : effects) {
+        Json::Value entry(Json::objectValue);
+        entry["LightName"] = e.nameKey;
+        entry["visible"] = e.visible ? 1 : 0;
+        entry["value"] = Json::Int(e.code);
+        effectList.append(entry);
+    }
+    LightConfigList(0) = effectList;
+    LightConfigList(1) = areas.isArray() ? areas : Json::Value(Json::arrayValue);
+    return effects;
 }
 
 QString COrvenixUSBDevice::DefaultDataFolder() const {

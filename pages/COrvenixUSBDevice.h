@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/catalogue/DeviceList.h"
+#include "core/profile/BuiltInEffects.h"
 #include "core/profile/LightSetting.h"
 #include "core/protocol/CDeviceProtocol.h"
 #include "core/session/DeviceFiles.h"
@@ -327,6 +328,9 @@ public:
 
     // Light configuration lists (three JSON values the lighting editor fills).
     Json::Value& LightConfigList(int which) { return m_lightConfigLists[size_t(which) % 3]; }
+    // The built-in effects of the page's light list (DefaultData's built-in light file), in list
+    // order; fills LightConfigList(0) with them and LightConfigList(1) with the list's areas.
+    std::vector<profile::BuiltInEffect> LoadBuiltInEffectList();
     // Per-LED records (custom colours and areas): replaced whole under the LED list lock, so the
     // preview never sees a half-rebuilt list.
     void SetLedRecords(std::vector<PreviewEngine::LedRecord> records) {
