@@ -414,7 +414,14 @@ void DeviceSwitching::Bind(int index) {
                 if (e.typeCode != catalogue::kTypeMouseReceiver) {
                     ShowEntry(entryIndex, true, VisibleEntryCount() == 0);
                 }
-                entry->ArmLinkCheck();
+                if (FirstScanDone()) {
+                    entry->ArmLinkCheck();
+                } else {
+                    // A device that was there before the program started has long had its link:
+                    // its link check and first read come at once, not half a second after the
+                    // page was built. One plugged in later keeps the half second to settle.
+                    entry->ArmTimer(pages::kTimerLinkCheck, 0);
+                }
             }
         }
     } else if (e.role == catalogue::kRoleCommand && m_list->SwitchesChannel(index)) {

@@ -128,6 +128,7 @@ void VirtualPeripheral::Answer(const uint8_t* command, uint8_t* reply, bool viaR
             m_lightControl = true;
             break;
         case cmd::kReadStatus: {
+            ++m_stats.statusReads;
             uint8_t record[kStatusSize] = {};
             record[0] = m_batteryLevel;
             record[1] = viaReceiver ? kChargeBattery

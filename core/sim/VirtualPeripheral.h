@@ -61,6 +61,7 @@ public:
         int begins = 0;
         int ends = 0;
         int infoWrites = 0;
+        int statusReads = 0;  // the battery and link reads the pages make on their own timers
     };
 
     explicit VirtualPeripheral(PeripheralKind kind);

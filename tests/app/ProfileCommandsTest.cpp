@@ -433,11 +433,16 @@ TEST_F(ProfileCommandsTest, EnterTakesATypedDpiAndANoteSaysWhereItWasTakenIn) {
     EXPECT_FALSE(note->geometry().intersects(field));
     EXPECT_TRUE(edit->hasFocus());  // Enter leaves the user in the field
 
-    // Leaving the field afterwards has nothing new to take: the mouse hears nothing more.
-    const int commands = m_mouse->GetStats().commands;
+    // Leaving the field afterwards has nothing new to take: the mouse hears nothing more than
+    // the battery reads the page makes on its own timer.
+    const auto heard = [&] {
+        const sim::VirtualPeripheral::Stats stats = m_mouse->GetStats();
+        return stats.commands - stats.statusReads;
+    };
+    const int commands = heard();
     edit->clearFocus();
     QApplication::processEvents();
-    EXPECT_EQ(m_mouse->GetStats().commands, commands);
+    EXPECT_EQ(heard(), commands);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
 }
 
