@@ -186,19 +186,21 @@ QString CVoice6533ControlUI::GetCustomEqNameAt(int k) {
 void CVoice6533ControlUI::ShowReach(const Reach& reach) {
     // Each part that does not work here is disabled with the reason as its tool tip, and the
     // reason shows once more in the note line under the part's title.
-    auto mark = [this](const char* part, const char* note, const QString& why) {
+    auto mark = [this](const char* part, const char* note, const QString& why, bool said) {
         if (QWidget* area = Child<QWidget>(QLatin1String(part))) {
             area->setEnabled(why.isEmpty());
             ui::CResourceManager::GetInstance().SetControlToolTip(area, why);
         }
         if (auto* line = Child<QLabel>(QLatin1String(note))) {
-            ui::CResourceManager::GetInstance().SetControlText(line, why);
-            line->setVisible(!why.isEmpty());
+            ui::CResourceManager::GetInstance().SetControlText(line, said ? why : QString());
+            line->setVisible(said && !why.isEmpty());
         }
     };
-    mark("6533_eq_layout", "6533_eq_note", reach.equaliser);
-    mark("6533_mic_layout", "6533_mic_note", reach.microphone);
-    mark("6533_monitor_layout", "6533_monitor_note", reach.monitor);
+    const bool whole = !reach.wholeTab.isEmpty();
+    mark("6533_eq_layout", "6533_eq_note", whole ? reach.wholeTab : reach.equaliser, true);
+    mark("6533_mic_layout", "6533_mic_note", whole ? reach.wholeTab : reach.microphone, !whole);
+    mark("6533_monitor_layout", "6533_monitor_note", whole ? reach.wholeTab : reach.monitor,
+         !whole);
 }
 
 }  // namespace q840::editors

@@ -65,10 +65,13 @@ public:
     // What this computer can change, shown rather than pretended: a part it cannot reach is
     // disabled, with the reason as its tool tip, and the editor's note line says it once.
     // `why` texts are language keys; empty where the part works.
+    // `wholeTab`, when set, is one reason for every part (no audio library, no sound card): all
+    // are disabled with it as their tool tip, and it is said once, under the first part.
     struct Reach {
         QString equaliser;
         QString microphone;
         QString monitor;
+        QString wholeTab;
     };
     void ShowReach(const Reach& reach);
 

@@ -269,8 +269,24 @@ void COrvenixUSBDevice::PushPreview() {
 // --- preview thread -----------------------------------------------------------------------
 
 bool COrvenixUSBDevice::IsPreviewWanted() const {
-    // Nothing to render for: no device, or a preview nobody can see that drives nothing.
-    return m_session.CommandProtocol().IsOpen() && !(m_hidden.load() && !PreviewDrivesDevice());
+    // Nothing to render for: no device, or a preview nobody can see (the window hidden, or
+    // another device's page shown) that drives nothing.
+    return m_session.CommandProtocol().IsOpen() &&
+           (PreviewDrivesDevice() || (!m_hidden.load() && m_onScreen.load()));
+}
+
+void COrvenixUSBDevice::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_onScreen.store(true);
+    // What changed while the page was away is painted now, and a sleeping preview goes on.
+    PushPreviewNow();
+    m_preview.Poke();
+}
+
+void COrvenixUSBDevice::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_onScreen.store(false);
+    m_preview.Poke();
 }
 
 bool COrvenixUSBDevice::MayRenderPreviewFrame() const {

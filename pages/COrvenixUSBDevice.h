@@ -350,6 +350,9 @@ signals:
     void pendingWritesChanged();
 
 protected:
+    // Whether the page is on screen: a preview only for the eye sleeps while it is not.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void SetUploadRefusal(UploadRefusal why) { m_uploadRefusal = why; }
     // Parameters of one rendered frame: the page's light settings or a custom effect's step.
     using FrameParams = PreviewEngine::FrameParams;
@@ -425,7 +428,12 @@ private:
     bool IsPreviewWanted() const override;
     bool MayRenderPreviewFrame() const override;
     void RenderPreviewFrame(int effect) override { RenderFrame(effect); }
-    void OnPreviewFrames() override { RequestPreviewPush(); }
+    // Frames of a page nobody sees wake nothing on the window's thread: it is painted when shown.
+    void OnPreviewFrames() override {
+        if (m_onScreen.load()) {
+            RequestPreviewPush();
+        }
+    }
     void DriveDevice() override;
     int PreviewRefreshMs() const override;
     // The push that paints the preview and the selector entry's picture.
@@ -450,6 +458,8 @@ private:
     AudioLightValues m_audioLightValues;
     std::atomic<bool> m_lightSync{false};
     std::atomic<bool> m_hidden{false};
+    // The page is shown (its tab is the current one, in a shown window).
+    std::atomic<bool> m_onScreen{false};
     bool m_multiDevice = false;
     int m_linkMisses = 0;
 

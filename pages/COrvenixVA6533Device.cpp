@@ -179,23 +179,10 @@ void COrvenixVA6533Device::ShowAudioReach() {
             DebugLine("headset audio: the equaliser cannot be changed: %s", why.c_str());
         }
         reach.microphone = reason(can.microphone, "hs_mic_unavailable");
-        // Without a library or a device the monitor's reason is the one given above it.
-        reach.monitor = m_audioProblem.isEmpty() ? reason(m_audio->HasMonitor(),
-                                                          "hs_monitor_unavailable")
-                                                 : QString();
-        if (!m_audioProblem.isEmpty()) {
-            reach.microphone.clear();
-        }
+        reach.monitor = reason(m_audio->HasMonitor(), "hs_monitor_unavailable");
+        // Without a library or a device: one reason for the whole tab, where the user looks first.
+        reach.wholeTab = m_audioProblem;
         voice->ShowReach(reach);
-        if (!m_audioProblem.isEmpty()) {
-            // One reason for the whole tab, where the user looks first.
-            if (QWidget* mic = voice->findChild<QWidget*>(QStringLiteral("6533_mic_layout"))) {
-                mic->setEnabled(false);
-            }
-            if (QWidget* mon = voice->findChild<QWidget*>(QStringLiteral("6533_monitor_layout"))) {
-                mon->setEnabled(false);
-            }
-        }
     }
     if (editors::CMagicControlUI* magic = GetMagicEditor()) {
         magic->ShowReach(reason(can.voiceEffect, "hs_magic_unavailable"));

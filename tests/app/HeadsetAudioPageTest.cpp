@@ -252,6 +252,10 @@ TEST_F(HeadsetAudioPageTest, WithoutItsSoundCardTheTabsSayWhyAndTheLightingStill
     EXPECT_FALSE(note->isHidden());
     EXPECT_EQ(note->text(), Text("hs_audio_no_device"));
     EXPECT_EQ(Control<QWidget>("magic_body_layout")->toolTip(), Text("hs_audio_no_device"));
+    // Said once on the tab; each part keeps the reason as its tool tip.
+    EXPECT_TRUE(Control<QLabel>("6533_mic_note")->isHidden());
+    EXPECT_TRUE(Control<QLabel>("6533_monitor_note")->isHidden());
+    EXPECT_EQ(Control<QWidget>("6533_mic_layout")->toolTip(), Text("hs_audio_no_device"));
     // A click that reaches a control anyway sends nothing.
     m_bus->HeadsetAudio().ClearCalls();
     Choose("6533_eq_option_5");
@@ -272,6 +276,8 @@ TEST_F(HeadsetAudioPageTest, WithoutItsSoundCardTheTabsSayWhyAndTheLightingStill
     EXPECT_TRUE(headset->AudioProblem().isEmpty());
     EXPECT_TRUE(Control<QWidget>("6533_eq_layout")->isEnabled());
     EXPECT_TRUE(Control<QLabel>("6533_eq_note")->isHidden());
+    EXPECT_TRUE(Control<QWidget>("6533_mic_layout")->isEnabled());
+    EXPECT_TRUE(Control<QWidget>("6533_monitor_layout")->isEnabled());
 }
 
 }  // namespace

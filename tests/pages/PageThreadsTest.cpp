@@ -201,7 +201,12 @@ TEST_F(PageThreads, PreviewThreadRendersOnlyWhileTheProtocolIsOpenAndNotSynchron
     EXPECT_EQ(0u, page.GetLedColour(0)) << "protocol closed: idle";
     // Opened as the main window opens it, waking the thread that sleeps for want of a device.
     page.CommandProtocol().SetOpen(true);
+    const uint64_t passesAtOpen = passes();
     page.PokePreview();
+    ASSERT_TRUE(PumpUntil([&] { return passes() > passesAtOpen; }));
+    EXPECT_EQ(0u, page.GetLedColour(14)) << "a page nobody sees: idle";
+    // Shown (its tab chosen): the thread renders.
+    page.show();
     ASSERT_TRUE(PumpUntil([&] { return page.GetLedColour(14) == PackLed(1, 2, 3, 255); }, 2000));
     // Synchronised lighting owns the colours: the thread leaves them alone.
     // A frame begun before the flag is finished once the next pass is counted.
