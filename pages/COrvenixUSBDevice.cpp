@@ -278,8 +278,11 @@ bool COrvenixUSBDevice::IsPreviewWanted() const {
 void COrvenixUSBDevice::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_onScreen.store(true);
-    // What changed while the page was away is painted now, and a sleeping preview goes on.
-    PushPreviewNow();
+    // What a running preview changed while the page was away is painted now, and a sleeping
+    // preview goes on. Without a device the buttons keep what the page painted.
+    if (IsPreviewWanted()) {
+        PushPreviewNow();
+    }
     m_preview.Poke();
 }
 
