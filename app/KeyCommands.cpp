@@ -4,6 +4,7 @@
 
 #include "core/session/MouseDevice.h"
 #include "editors/CKeySetControlUI.h"
+#include "pages/COrvenixKeyboardDevice.h"
 #include "pages/COrvenixMouseDevice.h"
 
 namespace q840 {
@@ -14,8 +15,14 @@ bool KeyCommands::Handle(ui::TNotifyUI& msg, const ui::IndexedName& name) {
     if (page == nullptr || editor == nullptr) {
         return false;
     }
+    auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(page);
     if (msg.sType == ui::notify::kClick &&
         name.prefix.compare(QLatin1String("key_"), Qt::CaseInsensitive) == 0) {
+        // On the keyboard's lighting with its custom colours a click paints the key.
+        if (keyboard != nullptr && keyboard->GetFunctionPanel() == kLightingTab &&
+            keyboard->SetKeyColour(name.index)) {
+            return true;
+        }
         // A key of the picture: the key tab, open on that key.
         page->ShowFunctionPanel(kKeyTab);
         page->SelectKey(name.index);
@@ -30,6 +37,8 @@ bool KeyCommands::Handle(ui::TNotifyUI& msg, const ui::IndexedName& name) {
         case editors::CKeySetControlUI::Follow::Apply:
             if (mouse != nullptr) {
                 mouse->ApplyKeyAssignment();
+            } else if (keyboard != nullptr) {
+                keyboard->ApplyKeyAssignment();
             }
             return true;
         case editors::CKeySetControlUI::Follow::Send:
@@ -47,6 +56,18 @@ bool KeyCommands::Handle(ui::TNotifyUI& msg, const ui::IndexedName& name) {
 void KeyCommands::SendToDevice(pages::COrvenixUSBDevice& page) {
     auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page);
     editors::CKeySetControlUI* editor = page.GetKeyEditor();
+    if (auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(&page);
+        keyboard != nullptr && editor != nullptr) {
+        keyboard->ApplyKeyAssignment();
+        const session::CommitResult result = keyboard->SendKeys();
+        // Macros that do not fit leave the keyboard's keys as they are: the user can send again.
+        editor->EnableApplyButtons(!result.Ok());
+        keyboard->UpdateKeyEditorButtons();
+        if (m_host.onWrite) {
+            m_host.onWrite(page, result.Ok() ? 1 : 0);
+        }
+        return;
+    }
     if (mouse == nullptr || editor == nullptr) {
         return;
     }

@@ -35,6 +35,8 @@ public:
     };
     // The page's editor tab that holds the key editor.
     static constexpr int kKeyTab = 2;
+    // The tab of the lighting editor: there a keyboard key's click paints it (custom colours).
+    static constexpr int kLightingTab = 1;
 
     explicit KeyCommands(Host host) : m_host(std::move(host)) {}
 

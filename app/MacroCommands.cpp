@@ -14,6 +14,7 @@
 #include "core/macro/MacroStore.h"
 #include "core/profile/CBasicProfiledata.h"
 #include "editors/CMacroControlUI.h"
+#include "pages/COrvenixKeyboardDevice.h"
 #include "pages/COrvenixMouseDevice.h"
 #include "pages/COrvenixUSBDevice.h"
 #include "platform/input/HookRecords.h"
@@ -278,6 +279,8 @@ void MacroCommands::MacrosChanged(pages::COrvenixUSBDevice& page) {
     page.InitLightPreview();
     if (auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page)) {
         mouse->RefreshKeyList();
+    } else if (auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(&page)) {
+        keyboard->RefreshKeyLabels();
     }
 }
 

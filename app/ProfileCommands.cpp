@@ -10,6 +10,7 @@
 #include "core/profile/ProfileList.h"
 #include "core/protocol/codecs/EventArea.h"
 #include "core/session/MouseDevice.h"
+#include "pages/COrvenixKeyboardDevice.h"
 #include "pages/COrvenixMouseDevice.h"
 
 namespace q840 {
@@ -138,6 +139,11 @@ void ProfileCommands::ReportCommit(pages::COrvenixMouseDevice& page,
 
 void ProfileCommands::WriteWholeProfile(pages::COrvenixUSBDevice& page) {
     auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page);
+    if (auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(&page)) {
+        // Settings, macros and keys, as the mouse's.
+        m_host.onWrite(page, keyboard->WriteWholeProfile());
+        return;
+    }
     if (mouse == nullptr) {
         m_host.onWrite(page, m_host.writeSettings(page));
         return;
@@ -159,6 +165,8 @@ void ProfileCommands::ApplyCurrentProfile(pages::COrvenixUSBDevice& page,
     page.LoadProfile();
     if (auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page)) {
         mouse->DropStaleMacroKeys();
+    } else if (auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(&page)) {
+        keyboard->DropStaleMacroKeys();
     }
     page.RefreshControls();
     WriteWholeProfile(page);

@@ -248,6 +248,19 @@ void CLightControlUI::ShowLightSetting(const profile::LightSetting& s) {
     UpdateLayout(m_deviceType, s.effect);
 }
 
+void CLightControlUI::SelectCustomGroup(int group) {
+    if (auto* combo = FindAs<QComboBox>(QStringLiteral("light_combo_custommodeSelect"))) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(group >= 0 && group < combo->count() ? group : -1);
+        combo->setProperty("dui_previndex", combo->currentIndex());
+    }
+}
+
+int CLightControlUI::GetSelectedCustomGroup() const {
+    const auto* combo = FindAs<QComboBox>(QStringLiteral("light_combo_custommodeSelect"));
+    return combo != nullptr ? combo->currentIndex() : -1;
+}
+
 void CLightControlUI::UpdateLayout(int deviceType, int effect) {
     const LightLayoutMap* map = LightLayoutMapOf(deviceType);
     if (map == nullptr) {

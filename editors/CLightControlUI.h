@@ -74,6 +74,11 @@ public:
     void SetSameModeAllowed(bool allowed);
     bool IsSameModeAllowed() const { return m_sameModeAllowed; }
     void UpdateLayout(int deviceType, int effect);
+    // The keyboard's custom colour group ("light_combo_custommodeSelect"): selected without a
+    // notification (a group the combo does not have selects none); -1 when none is selected or
+    // the combo is missing.
+    void SelectCustomGroup(int group);
+    int GetSelectedCustomGroup() const;
 
     // The keyboard's audio-reactive colour. False when a control it needs is missing.
     bool ShowAudioLightSetting(const profile::AudioLightSetting& setting);

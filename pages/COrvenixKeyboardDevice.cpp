@@ -8,12 +8,14 @@
 #include <filesystem>
 
 #include "controls/CDeviceProfileUI.h"
+#include "controls/CMpDevicePowerUI.h"
 #include "core/base/DebugLine.h"
 #include "core/profile/BuiltInEffects.h"
 #include "core/profile/JsonAccess.h"
 #include "core/profile/JsonFileStore.h"
 #include "editors/CLightControlUI.h"
 #include "platform/PageMessages.h"
+#include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
 #include "platform/ui/UIDefs.h"
 
@@ -42,6 +44,10 @@ QString Text(const char* key) {
 COrvenixKeyboardDevice::COrvenixKeyboardDevice(QWidget* parent)
     : COrvenixUSBDevice(parent), m_model(std::make_unique<session::KeyboardDevice>(Session())) {
     SetProfileData(&m_model->Profile());
+    m_model->SetPendingObserver([this] {
+        emit pendingWritesChanged();
+        UpdateKeyEditorButtons();
+    });
     SetFirstReadDone(false);
     // Each frame of the light thread shows on the LED buttons (and, for the music effects, goes
     // to the keyboard) through the page's push on the user-interface thread.
@@ -58,6 +64,10 @@ COrvenixKeyboardDevice::~COrvenixKeyboardDevice() {
     m_light.Stop();
     m_light.SetFrameObserver(nullptr);
     StopThreads();
+    if (m_notifierOf != nullptr) {
+        m_notifierOf->RemoveNotifier(this);
+    }
+    m_model->SetPendingObserver(nullptr);
     SetProfileData(nullptr);
 }
 
@@ -66,6 +76,11 @@ COrvenixKeyboardDevice::~COrvenixKeyboardDevice() {
 
 void COrvenixKeyboardDevice::BuildLayout() {
     COrvenixUSBDevice::BuildLayout();
+    // The custom colours' "all keys" and "all off" buttons come to the page itself.
+    if (ui::CPaintManagerUI* manager = GetPaintManager(); manager != nullptr && !m_notifierOf) {
+        manager->AddNotifier(this);
+        m_notifierOf = manager;
+    }
     BindProfileBar(kLightingPanel);
     if (controls::CDeviceProfileUI* bar = GetProfileBar()) {
         // Power saving belongs to the mouse.
@@ -76,6 +91,12 @@ void COrvenixKeyboardDevice::BuildLayout() {
     InitLightPreview();
     LoadProfile();
     BindLightEditor();
+    BindKeyEditor(m_macroNames);
+    BindMacroEditor();
+    // Key names follow the language.
+    connect(&ui::CResourceManager::GetInstance(), &ui::CResourceManager::languageChanged, this,
+            &COrvenixKeyboardDevice::RefreshKeyLabels, Qt::UniqueConnection);
+    RefreshKeyLabels();
     ShowFunctionPanel(kLightingPanel);
 }
 
@@ -135,6 +156,25 @@ int COrvenixKeyboardDevice::WriteSettingsBlock(int /*profile*/, int value) {
     return r.Wrote(profile::PendingArea::Settings) ? 1 : 0;
 }
 
+void COrvenixKeyboardDevice::ReadBattery() {
+    if (!CommandProtocol().IsOpen() || GetHiddenFlag()) {
+        return;
+    }
+    std::array<uint8_t, 6> record{};
+    if (m_model->ReadBattery(&record) != protocol::kResultOk) {
+        return;
+    }
+    if (auto* power = qobject_cast<controls::CMpDevicePowerUI*>(GetBatteryControl())) {
+        power->SetPowerInfo(record.data(), int(record.size()));
+    }
+    SendBatteryRead(record[4]);
+}
+
+bool COrvenixKeyboardDevice::IsWirelessLinkUp() {
+    auto& proto = CommandProtocol();
+    return proto.IsOpen() && OnReceiverChannel() && proto.LinkCheck();
+}
+
 bool COrvenixKeyboardDevice::HasPendingWrites() const {
     return m_model->Pending().Any();
 }
@@ -180,8 +220,17 @@ void COrvenixKeyboardDevice::LoadLightState() {
 }
 
 void COrvenixKeyboardDevice::RefreshControls() {
+    InitLightPreview();
+    RefreshKeyLabels();
     if (editors::CLightControlUI* editor = GetLightEditor()) {
         editor->ShowLightSetting(GetLightSettingsRecord());
+        editor->ShowAudioLightSetting(m_model->Profile().ReadAudioLightSetting());
+        editor->SelectCustomGroup(GetLightSettingsRecord().customGroup);
+    }
+    // The group the lighting shows is the profile's chosen one.
+    const int bank = GetLightSettingsRecord().customGroup;
+    if (bank < session::kKeyboardBanks && m_model->Profile().GetCustomGroupIndex() != bank) {
+        SetCustomGroup(bank);
     }
     ShowSettingsControls();
 }
@@ -201,9 +250,14 @@ void COrvenixKeyboardDevice::SetLightListIndex(int index) {
 
 void COrvenixKeyboardDevice::SetLightSettings(const profile::LightSetting& settings) {
     const int before = EffectCode();
+    const int groupBefore = m_model->Profile().GetLightSetting().customGroup;
     COrvenixUSBDevice::SetLightSettings(settings);
     m_model->Profile().WriteLightSetting(settings);
-    if (EffectCode() == kEffectCustom && before != kEffectCustom) {
+    if (settings.customGroup != groupBefore && settings.customGroup < session::kKeyboardBanks) {
+        // Another group chosen in the lighting editor: its colours on the keys and in the bank.
+        SetCustomGroup(settings.customGroup);
+        ShowCustomGroup();
+    } else if (EffectCode() == kEffectCustom && before != kEffectCustom) {
         ReloadCustomGroup(true);
     }
     PushLightSettings();
@@ -229,6 +283,10 @@ void COrvenixKeyboardDevice::InitLightPreview() {
         names.append(Member(list[i], "MacroName"));
     }
     LightConfigList(2) = names;
+    m_macroNames.clear();
+    for (const Json::Value& name : names) {
+        m_macroNames << QString::fromStdString(profile::json::String(name));
+    }
     m_effectCodes = std::move(codes);
     m_model->SetEffectCodes(m_effectCodes);
 }
@@ -257,22 +315,93 @@ void COrvenixKeyboardDevice::ReloadCustomGroup(bool write) {
     const int bank = m_model->Profile().GetLightSetting().customGroup;
     const session::KeyboardLeds colours = m_model->CustomGroupColours(bank);
     m_light.SetCustomColours(colours);
-    if (write && EffectCode() == kEffectCustom) {
-        m_model->WriteCustomBank(colours, bank);
+    if (write) {
+        WriteCustomBank(colours);
     }
 }
 
-void COrvenixKeyboardDevice::SetKeyColour(int key) {
-    if (EffectCode() != kEffectCustom || key < 0 || key >= int(session::kKeyboardKeys)) {
-        return;
+bool COrvenixKeyboardDevice::SetKeyColour(int key) {
+    if (EffectCode() != kEffectCustom || key < 0 || key >= GetLedCount() ||
+        key >= int(session::kKeyboardKeys)) {
+        return false;
     }
     const profile::LightSetting light = m_model->Profile().GetLightSetting();
     light::LedList colours = m_light.CustomColours();
     colours[size_t(key)] = light::PackLed(light.red, light.green, light.blue, 255);
     m_light.SetCustomColours(colours);
+    // Without a group chosen the colour shows on the screen only.
+    if (SelectedCustomGroup() < 0) {
+        return true;
+    }
     m_model->StoreCustomGroup(colours, light.customGroup);
     SaveProfile();
-    m_model->WriteCustomBank(colours, light.customGroup);
+    WriteCustomBank(colours);
+    return true;
+}
+
+void COrvenixKeyboardDevice::FillKeyColours(bool on) {
+    const profile::LightSetting light = m_model->Profile().GetLightSetting();
+    light::LedList colours{};
+    colours.fill(on ? light::PackLed(light.red, light.green, light.blue, 255)
+                    : light::PackLed(0, 0, 0, 255));
+    m_light.SetCustomColours(colours);
+    WriteCustomBank(colours);
+    if (const int group = SelectedCustomGroup(); group >= 0) {
+        m_model->StoreCustomGroup(colours, group);
+        SaveProfile();
+    }
+}
+
+void COrvenixKeyboardDevice::SetCustomGroup(int bank) {
+    if (bank < 0 || bank >= session::kKeyboardBanks) {
+        return;
+    }
+    if (editors::CLightControlUI* editor = GetLightEditor()) {
+        editor->SelectCustomGroup(bank);
+    }
+    m_model->SetCustomGroup(bank);
+    profile::LightSetting record = GetLightSettingsRecord();
+    record.customGroup = uint8_t(bank);
+    SetLightSettingsRecord(record);
+}
+
+void COrvenixKeyboardDevice::ShowCustomGroup() {
+    const int group = m_model->Profile().GetCustomGroupIndex();
+    const session::KeyboardLeds colours = m_model->CustomGroupColours(group);
+    m_light.SetCustomColours(colours);
+    if (editors::CLightControlUI* editor = GetLightEditor()) {
+        editor->SelectCustomGroup(group);
+    }
+    WriteCustomBank(colours);
+}
+
+int COrvenixKeyboardDevice::SelectedCustomGroup() const {
+    editors::CLightControlUI* editor = GetLightEditor();
+    return editor != nullptr ? editor->GetSelectedCustomGroup() : -1;
+}
+
+void COrvenixKeyboardDevice::WriteCustomBank(const session::KeyboardLeds& colours) {
+    // The keyboard shows its banks only with the custom colours.
+    if (EffectCode() != kEffectCustom) {
+        return;
+    }
+    if (m_model->WriteCustomBank(colours, m_model->Profile().GetLightSetting().customGroup) !=
+        protocol::kResultOk) {
+        DebugLine("custom colour bank not taken by the keyboard");
+    }
+}
+
+void COrvenixKeyboardDevice::HandleNotify(ui::TNotifyUI& msg) {
+    // Another keyboard page carries the same names: only this page's own buttons.
+    if (msg.sType != ui::notify::kClick || msg.pSender == nullptr || !isAncestorOf(msg.pSender)) {
+        return;
+    }
+    const QString name = msg.pSender->objectName();
+    if (name.compare(QLatin1String("custom_bright_color_btn"), Qt::CaseInsensitive) == 0) {
+        FillKeyColours(true);
+    } else if (name.compare(QLatin1String("custom_off_color_btn"), Qt::CaseInsensitive) == 0) {
+        FillKeyColours(false);
+    }
 }
 
 void COrvenixKeyboardDevice::PushPreview() {

@@ -1,12 +1,12 @@
 // The mouse page and its key assignment editor: opening the editor on a key of the picture,
 // storing what the editor builds, and the keys the input hook captures for it.
 
-#include "controls/CDeviceKeyButtonUI.h"
 #include "core/base/DebugLine.h"
 #include "core/keys/KeyTables.h"
 #include "core/profile/CMouseProfiledata.h"
 #include "editors/CKeySetControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/KeyEditorSteps.h"
 
 namespace q840::pages {
 
@@ -20,12 +20,7 @@ bool SamePair(const profile::KeyAssignmentPair& a, const profile::KeyAssignmentP
 
 void COrvenixMouseDevice::SelectKey(int index) {
     COrvenixUSBDevice::SelectKey(index);
-    // The picture marks the key being edited, and only that one.
-    for (int i = 0; i < GetKeyButtonCount(); ++i) {
-        if (auto* button = qobject_cast<controls::CDeviceKeyButtonUI*>(GetKeyButton(i))) {
-            button->SetSelected(i == index);
-        }
-    }
+    MarkSelectedKey(*this, index);
     const auto& pairs = MouseProfile()->GetKeyAssignments();
     editors::CKeySetControlUI* editor = GetKeyEditor();
     if (index < 0 || size_t(index) >= pairs.size() || index >= GetKeyButtonCount()) {
@@ -36,11 +31,11 @@ void COrvenixMouseDevice::SelectKey(int index) {
                   pairs[size_t(index)].current.Code(), OnReceiverChannel() ? 1 : 0);
         return;
     }
-    editor->SetKeyName(size_t(index) < keys::kKeyButtonNames.size()
-                           ? QLatin1String(keys::kKeyButtonNames[size_t(index)])
-                           : QString());
-    editor->SetKeyAssignment(pairs[size_t(index)]);
-    editor->EnableApplyButtons(false);
+    OpenKeyEditor(*editor,
+                  size_t(index) < keys::kKeyButtonNames.size()
+                      ? QLatin1String(keys::kKeyButtonNames[size_t(index)])
+                      : QString(),
+                  pairs[size_t(index)]);
     UpdateKeyEditorButtons();
 }
 
@@ -66,12 +61,7 @@ bool COrvenixMouseDevice::ApplyKeyAssignment() {
     if (editor == nullptr || !editor->HasKey() || index < 0 || size_t(index) >= pairs.size()) {
         return false;
     }
-    const profile::KeyAssignmentPair built = editor->BuildAssignment();
-    profile::KeyAssignmentPair& stored = pairs[size_t(index)];
-    if (!SamePair(stored, built)) {
-        // The key keeps its index; only the codes change.
-        stored.current.SetCode(built.current.Code());
-        stored.defaults.SetCode(built.defaults.Code());
+    if (TakeEditorAssignment(*editor, pairs, size_t(index))) {
         data->WriteKeyAssignments(pairs);
         SaveProfile();
         // Kept in the profile, and on the mouse once sent (or on its next arrival).

@@ -13,6 +13,7 @@
 #include "editors/CKeySetControlUI.h"
 #include "editors/KeyNameText.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/KeyEditorSteps.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
@@ -33,16 +34,6 @@ constexpr const char* kKeyListRow =
 
 QString Text(const char* key) {
     return ui::CResourceManager::GetInstance().Resolve(QString::fromUtf8(key));
-}
-
-// A tool tip of a title over a text. Rich text, so that the title stands out and the parts are
-// shown as written: a macro name may hold anything, including what looks like markup.
-void SetTitledToolTip(QWidget* button, const QString& title, const QString& text) {
-    button->setProperty("tooltipTitle", title);
-    button->setProperty("tooltipText", text);
-    QString body = text.toHtmlEscaped();
-    body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    button->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), body));
 }
 
 void SetElided(QLabel* label, const QString& text) {

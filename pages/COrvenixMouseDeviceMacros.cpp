@@ -12,6 +12,7 @@
 #include "core/session/MouseKeys.h"
 #include "editors/CShootControlUI.h"
 #include "pages/COrvenixMouseDevice.h"
+#include "pages/KeyEditorSteps.h"
 
 namespace q840::pages {
 
@@ -22,19 +23,14 @@ std::vector<int> COrvenixMouseDevice::GetMacroUseList() {
 int COrvenixMouseDevice::UploadMacros(const std::vector<int>& /*macros*/) {
     // The macro area always holds the macros the profile's keys use, in the order they first
     // use them: the key table names them by that position.
-    SetUploadRefusal(UploadRefusal::None);
     Model().Mark(profile::PendingArea::MacroArea);
     session::CommitOptions options;
     options.saveProfile = false;
     options.keepKeysOnRefusal = true;
-    const session::CommitResult r = CommitChanges(options);
-    if (r.refusal != session::MacroAreaImage::Refusal::None) {
-        SetUploadRefusal(r.refusal == session::MacroAreaImage::Refusal::TooManySteps
-                             ? UploadRefusal::TooManySteps
-                             : UploadRefusal::AreaTooLarge);
-        return r.excess;
-    }
-    return r.Failed(profile::PendingArea::MacroArea) && !r.macrosUnreached ? -1 : 0;
+    UploadRefusal why = UploadRefusal::None;
+    const int code = MacroUploadCode(CommitChanges(options), &why);
+    SetUploadRefusal(why);
+    return code;
 }
 
 int COrvenixMouseDevice::UploadShootPatterns(bool /*always*/) {

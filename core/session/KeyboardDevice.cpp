@@ -4,6 +4,8 @@
 #include <span>
 
 #include "core/base/DebugLine.h"
+#include "core/profile/JsonAccess.h"
+#include "core/profile/JsonFileStore.h"
 #include "core/protocol/codecs/DeviceEvents.h"
 
 namespace q840::session {
@@ -159,10 +161,49 @@ int KeyboardDevice::Identify() {
     m_keyTable = keys;
     m_colourTable = colours;
     m_keyTableRead = keyResult == protocol::kResultOk;
-    m_maps = BuildKeyboardMaps(keys.data(), slots * 3, colours.data(), slots, slots);
+    const KeyboardMaps found =
+        BuildKeyboardMaps(keys.data(), slots * 3, colours.data(), slots, slots);
+    m_maps = MapsOfKeySlots(LearnSlots(found.keySlots, slots), colours.data(), slots, slots);
     return keyResult == protocol::kResultOk && colourResult == protocol::kResultOk
                ? protocol::kResultOk
                : protocol::kResultNoReply;
+}
+
+KeyboardSlotMap KeyboardDevice::LearnSlots(const KeyboardSlotMap& found, size_t slotCount) {
+    const fs::path file =
+        m_files.deviceFolder.empty() ? fs::path() : m_files.deviceFolder / kKeyboardKeySlotFile;
+    KeyboardSlotMap learned;
+    learned.fill(kKeyboardNoSlot);
+    if (!file.empty()) {
+        using namespace profile::json;
+        const Json::Value root = profile::JsonFileStore().ReadJsonFile(file);
+        const Json::Value& list = Member(root, "KeySlots");
+        // Slots learned from a keyboard with another table are of no use for this one.
+        const Json::Value& count = Member(root, "KeySlotCount");
+        if (count.isInt() && Int(count) == int64_t(slotCount) && list.isArray()) {
+            for (size_t key = 0; key < kKeyboardKeys && key < list.size(); ++key) {
+                const Json::Value& entry = list[Json::ArrayIndex(key)];
+                const int64_t slot = entry.isInt() ? Int(entry) : -1;
+                if (slot >= 0 && size_t(slot) < slotCount && slot < kKeyboardNoSlot) {
+                    learned[key] = uint8_t(slot);
+                }
+            }
+        }
+    }
+    const KeyboardSlotMap slots = MergeLearnedSlots(learned, found);
+    if (!file.empty() && slots != learned) {
+        Json::Value root(Json::objectValue);
+        root["KeySlotCount"] = Json::Int(slotCount);
+        Json::Value list(Json::arrayValue);
+        for (uint8_t s : slots) {
+            list.append(s == kKeyboardNoSlot ? -1 : int(s));
+        }
+        root["KeySlots"] = list;
+        if (profile::JsonFileStore().WriteJsonFile(file, root) != 0) {
+            DebugLine("keyboard key slots not stored");
+        }
+    }
+    return slots;
 }
 
 void KeyboardDevice::Forget() {
@@ -401,7 +442,37 @@ int KeyboardDevice::StreamFrame(const KeyboardLeds& leds) {
     return result;
 }
 
+int KeyboardDevice::ReadBattery(std::array<uint8_t, 6>* record) {
+    auto& proto = m_session.CommandProtocol();
+    if (!proto.IsOpen()) {
+        return protocol::kResultNoReply;
+    }
+    if (!proto.LinkCheck()) {
+        return protocol::kResultUnreachable;
+    }
+    std::array<uint8_t, 6> read{};
+    const int result = proto.ReadStatus(read.data(), int(read.size()), 0);
+    if (result != protocol::kResultOk) {
+        return result;
+    }
+    constexpr size_t kChannelByte = 3;
+    read[kChannelByte] = m_session.OnReceiverChannel() ? 1 : 0;
+    if (record != nullptr) {
+        *record = read;
+    }
+    return result;
+}
+
 // --- changes -------------------------------------------------------------------------------------
+
+void KeyboardDevice::MarkPending(Area area) {
+    if (m_pending.Mark(area)) {
+        DebugLine("write %d pending until the keyboard is back", int(area));
+        if (m_pendingObserver) {
+            m_pendingObserver();
+        }
+    }
+}
 
 void KeyboardDevice::Mark(Area area) {
     m_dirty |= WriteAhead::Bit(area);
@@ -584,7 +655,15 @@ bool KeyboardDevice::CommitKeyTable(bool macrosOnKeyboard) {
                  ProfileKeyCodes(pairs), pairs,
                  macrosOnKeyboard ? ReadMacroCount(MacroListPath()) : 0,
                  std::span<const protocol::KeyAssignment>(kKeyboardIdentification));
-    if (m_session.WriteKeyTable(table, tableBytes, 0) != 1) {
+    // The keyboard is written without link checks on either channel: through its receiver a
+    // keyboard out of reach shows in the answers (0xAA), and the table stays pending.
+    if (!proto.SetTransferSize(int(tableBytes))) {
+        return false;
+    }
+    const bool sent = proto.Begin() == protocol::kResultOk &&
+                      proto.WriteKeyTable(table.data(), 0) == protocol::kResultOk &&
+                      proto.End() == protocol::kResultOk;
+    if (!sent) {
         return false;
     }
     Table back{};

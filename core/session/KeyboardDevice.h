@@ -44,6 +44,8 @@ constexpr size_t kKeyboardWindowBytes = 45;
 constexpr size_t kKeyboardWindowStep = 25;
 constexpr int kKeyboardBanks = 5;
 constexpr int kKeyboardBankStride = 512;
+// The key slots learned from the keyboard, in its device folder.
+inline constexpr const char* kKeyboardKeySlotFile = "KeySlots.json";
 
 // Bytes of the settings window.
 namespace kbset {
@@ -129,7 +131,9 @@ public:
     // --- the keyboard ---------------------------------------------------------------------------
     // The table read: Begin, the information record, the transfer size (key slots x 3; a size
     // above 512 is refused and nothing more is read), the key table and the colour slot table,
-    // End; then the maps. 1 when both tables were read.
+    // End; then the maps, with the key slots learned in earlier reads (a key given another
+    // function no longer holds the factory assignment it is found by). 1 when both tables were
+    // read.
     int Identify();
     void Forget();
     bool HasKeyTable() const { return m_keyTableRead; }
@@ -174,8 +178,16 @@ public:
     int StreamFrame(const KeyboardLeds& leds);
     uint64_t FramesStreamed() const { return m_framesStreamed; }
 
+    // The battery record: the 6 bytes of the status at address 0, byte 3 then telling the
+    // channel (1 through the receiver, 0 by cable). Only while the keyboard answers the link
+    // check (on the cable it always does). The protocol's result code.
+    int ReadBattery(std::array<uint8_t, 6>* record);
+
     // --- changes --------------------------------------------------------------------------------
     void Mark(Area area);
+    // The profile's `area` changed and waits to be sent (the key editor's Apply): pending now, so
+    // the keyboard gets it with the next commit that takes pending areas, or its next arrival.
+    void MarkPending(Area area);
     bool IsMarked(Area area) const { return (m_dirty & WriteAhead::Bit(area)) != 0; }
     void MarkProfile();
     // The one write. `options.settingsValue` is byte 0 of the window (the keyboard's current
@@ -186,6 +198,9 @@ public:
     }
 
 private:
+    // The key slots of this keyboard: those learned in earlier reads (kept in the device folder)
+    // and, for keys without one, those `found` by their factory assignments (then kept too).
+    KeyboardSlotMap LearnSlots(const KeyboardSlotMap& found, size_t slotCount);
     int MacroCapacity() const;
     bool CommitSettings(uint8_t value, CommitResult& result);
     enum class MacroAreaOutcome { Sent, NothingToSend, NotTaken, Refused };

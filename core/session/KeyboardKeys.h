@@ -95,4 +95,15 @@ KeyboardMaps BuildKeyboardMaps(const uint8_t* keyTable, size_t keyTableBytes,
                                const uint8_t* colourTable, size_t colourTableBytes,
                                size_t keySlots);
 
+// The maps of a key slot map: slots at or above `slotCount` count as none; each key with a slot
+// takes the colour slot table's byte at it (none at or above ColourSlotLimit(slotCount)).
+KeyboardMaps MapsOfKeySlots(const KeyboardSlotMap& keySlots, const uint8_t* colourTable,
+                            size_t colourTableBytes, size_t slotCount);
+
+// A key's factory assignment marks its slot only until the key is given another function, so the
+// slots learned from a keyboard are kept: each key takes its learned slot, and one without takes
+// the slot `found` by its factory assignment, unless that slot was learned as another key's (a
+// key given this key's function is not this key). Keys that are alike may share a slot.
+KeyboardSlotMap MergeLearnedSlots(const KeyboardSlotMap& learned, const KeyboardSlotMap& found);
+
 }  // namespace q840::session

@@ -317,6 +317,15 @@ std::shared_ptr<VirtualHidDevice> MakeKeyboardDevice(std::shared_ptr<VirtualPeri
     return device;
 }
 
+std::shared_ptr<VirtualHidDevice> MakeKeyboardReceiver(
+    std::shared_ptr<VirtualPeripheral> keyboard) {
+    auto device =
+        std::make_shared<VirtualHidDevice>(kKeyboardReceiverChannel, kVendorHalvorn,
+                                           kProductKeyboard, KeyboardInterfaces(), keyboard, true);
+    keyboard->AttachLink(device);
+    return device;
+}
+
 std::shared_ptr<VirtualBus> MakeDemoBus(const DemoOptions& options) {
     auto bus = std::make_shared<VirtualBus>();
     auto mouse = MakeDemoMouse();
@@ -324,7 +333,9 @@ std::shared_ptr<VirtualBus> MakeDemoBus(const DemoOptions& options) {
     bus->Add(MakeMouseReceiver(mouse), options.receiver);
     bus->Add(MakeMousePadDevice(MakeDemoMousePad()), options.mousePad);
     bus->Add(MakeHeadsetDevice(MakeDemoHeadset()), options.headset);
-    bus->Add(MakeKeyboardDevice(MakeDemoKeyboard()), options.keyboard);
+    auto keyboard = MakeDemoKeyboard();
+    bus->Add(MakeKeyboardDevice(keyboard), options.keyboard);
+    bus->Add(MakeKeyboardReceiver(keyboard), options.keyboardReceiver);
     return bus;
 }
 

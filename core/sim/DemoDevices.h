@@ -22,6 +22,10 @@ constexpr uint16_t kProductKeyboard = 0x0000;
 // Its command and event collections.
 inline constexpr const char* kKeyboardCommandPath = "sim:vid_320f&pid_0000&mi_01&col04";
 inline constexpr const char* kKeyboardEventPath = "sim:vid_320f&pid_0000&mi_00&col03";
+// The same keyboard through its receiver, which carries the same numbers (the catalogue's
+// receiver rows are those of the cable with type code 9): the bus tells it by "#1".
+inline constexpr const char* kKeyboardReceiverCommandPath = "sim:vid_320f&pid_0000&mi_01&col04#1";
+inline constexpr const char* kKeyboardReceiverEventPath = "sim:vid_320f&pid_0000&mi_00&col03#1";
 
 // Channel labels of the demo devices (transcript entries and VirtualBus::Find).
 inline constexpr const char* kCableChannel = "cable";
@@ -29,6 +33,7 @@ inline constexpr const char* kReceiverChannel = "receiver";
 inline constexpr const char* kPadChannel = "pad";
 inline constexpr const char* kHeadsetChannel = "headset";
 inline constexpr const char* kKeyboardChannel = "keyboard";
+inline constexpr const char* kKeyboardReceiverChannel = "keyboard-receiver";
 
 // A new mouse: state byte 0, signature 0x55AA, sensor 0x3104, 11 key slots holding the key
 // identification assignments in a shuffled order, macro area 32 x 128 bytes, battery 80 %.
@@ -48,6 +53,8 @@ std::shared_ptr<VirtualHidDevice> MakeMouseReceiver(std::shared_ptr<VirtualPerip
 std::shared_ptr<VirtualHidDevice> MakeMousePadDevice(std::shared_ptr<VirtualPeripheral> pad);
 std::shared_ptr<VirtualHidDevice> MakeHeadsetDevice(std::shared_ptr<VirtualPeripheral> headset);
 std::shared_ptr<VirtualHidDevice> MakeKeyboardDevice(std::shared_ptr<VirtualPeripheral> keyboard);
+// The keyboard's receiver: it answers 0xAA itself while the keyboard is out of reach.
+std::shared_ptr<VirtualHidDevice> MakeKeyboardReceiver(std::shared_ptr<VirtualPeripheral> keyboard);
 
 struct DemoOptions {
     bool cable = false;    // mouse plugged by cable
@@ -56,6 +63,8 @@ struct DemoOptions {
     bool headset = true;
     // The keyboard is on the bus but plugged only when asked (or by a state file).
     bool keyboard = false;
+    // Its receiver, also on the bus, plugged only when asked (or by a state file).
+    bool keyboardReceiver = false;
 };
 
 // A bus with all demo devices added (plugged as the options say).

@@ -265,6 +265,9 @@ Json::Value StateToJson(const VirtualBus& bus) {
         m["banked"] = Blocks(keyboard->Banked());
         auto device = bus.Find(kKeyboardChannel);
         m["plugged"] = device && device->IsPlugged();
+        auto receiver = bus.Find(kKeyboardReceiverChannel);
+        m["receiverPlugged"] = receiver && receiver->IsPlugged();
+        m["linkUp"] = keyboard->LinkUp();
         root["keyboard"] = m;
     }
     if (auto headset = bus.Headset()) {
@@ -306,7 +309,11 @@ bool StateFromJson(VirtualBus& bus, const Json::Value& state) {
         if (k["banked"].isArray()) {
             keyboard->SetBanked(FromBlocks(k["banked"]));
         }
+        if (k["linkUp"].isBool()) {
+            keyboard->SetLinkUp(k["linkUp"].asBool());
+        }
         PluggedFromJson(bus, kKeyboardChannel, k["plugged"]);
+        PluggedFromJson(bus, kKeyboardReceiverChannel, k["receiverPlugged"]);
     }
     if (auto headset = bus.Headset(); headset && state["headset"].isObject()) {
         PeripheralFromJson(*headset, state["headset"]);

@@ -30,8 +30,6 @@ std::set<std::string> MadeInCodeControls() {
         "macro_delay",
         // The keyboard page's controls its layout does not have (yet).
         "reset_repeat_btn",
-        "custom_bright_color_btn",
-        "custom_off_color_btn",
         // The audio-reactive lighting's controls: they come with the music lighting.
         "close_bkcolor_btn",
         // Routed to the page settings, but no layout has a control of that name yet, and no

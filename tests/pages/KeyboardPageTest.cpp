@@ -12,6 +12,9 @@
 
 #include "controls/CDeviceKeyButtonUI.h"
 #include "core/hid/HidBackend.h"
+#include "core/macro/MacroStore.h"
+#include "core/profile/JsonFileStore.h"
+#include "core/protocol/codecs/KeyTable.h"
 #include "core/sim/DemoDevices.h"
 #include "core/sim/VirtualBus.h"
 #include "pages/COrvenixKeyboardDevice.h"
@@ -19,7 +22,9 @@
 #include "platform/ui/CControlFactory.h"
 #include "platform/ui/CDialogBuilder.h"
 #include "platform/ui/CPaintManagerUI.h"
+#include "platform/ui/CResourceManager.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/MacroFiles.h"
 
 namespace q840::pages::test {
 namespace {
@@ -94,6 +99,22 @@ protected:
         p.SetOpen(true);
     }
 
+    // The three bytes of a key's slot in the simulated keyboard's key table.
+    protocol::KeyAssignment OnKeyboard(size_t key) {
+        const auto table = bus->Keyboard()->KeyTable();
+        return protocol::ReadKeySlot(table.data(), page->Model().KeySlots() * 3,
+                                     page->Model().Maps().keySlots[key]);
+    }
+    void SetKey(size_t key, uint32_t code) {
+        auto pairs = page->Model().Profile().GetKeyAssignments();
+        pairs.at(key).current.SetCode(code);
+        page->Model().Profile().WriteKeyAssignments(pairs);
+        page->SaveProfile();
+    }
+    controls::CDeviceKeyButtonUI* KeyButton(int key) {
+        return qobject_cast<controls::CDeviceKeyButtonUI*>(page->GetKeyButton(key));
+    }
+
     QTemporaryDir dir;
     ui::CPaintManagerUI pm;
     RecordingWindow window;
@@ -152,6 +173,77 @@ TEST_F(KeyboardPageTest, MusicFramesGoToTheKeyboardOnlyWhileTheProgramHasTheLigh
     page->CommandProtocol().SetChannel(2);
     page->PushPreview();
     EXPECT_EQ(bus->Keyboard()->LightPackets(), packets);
+}
+
+// A key on a macro of 100 steps (more than a mouse plays): the macro area and the key table reach
+// the keyboard and the key's label names the macro. An area larger than the keyboard's memory is
+// refused before anything is sent. Once the macro is deleted, the key gets its own key back, its
+// label says so, and the next key table write carries it.
+TEST_F(KeyboardPageTest, MacroKeysUploadAndGoBackWhenTheirMacroIsGone) {
+    Prepare();
+    page->ReadDevice();
+    macro::MacroStore store;
+    store.SetFolder(page->DeviceFolder().toStdString());
+    store.LoadMacroIndex();
+    std::string name;
+    ASSERT_EQ(store.CreateMacro(&name), macro::MacroResult::Done);
+    ASSERT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(0),
+                                                     q840::test::MacroFileOfSteps(100)),
+              0);
+    SetKey(64, 0x700001);  // A plays macro 0, mode 1
+    page->DropStaleMacroKeys();
+    page->RefreshControls();
+    EXPECT_EQ(page->GetMacroNames(), QStringList{QString::fromStdString(name)});
+    ASSERT_EQ(page->GetMacroUseList(), std::vector<int>{0});
+    EXPECT_EQ(page->UploadMacros(page->GetMacroUseList()), 0);
+    EXPECT_EQ(page->ApplyKeys(0), 1);
+    EXPECT_EQ(OnKeyboard(64), (protocol::KeyAssignment{0x70, 0, 1}));
+    const auto area = bus->Keyboard()->MacroArea();
+    EXPECT_EQ(area[16] | area[17] << 8, 18) << "the record after the offset table";
+    EXPECT_EQ(area[18] | area[19] << 8, 100);
+    ASSERT_NE(KeyButton(64), nullptr);
+    EXPECT_FALSE(KeyButton(64)->IsKeySet()) << "A does something else now: marked";
+    EXPECT_TRUE(KeyButton(65)->IsKeySet());
+    const QString title = KeyButton(64)->property("tooltipTitle").toString();
+    EXPECT_EQ(KeyButton(64)->property("tooltipText").toString(),
+              title + ui::CResourceManager::GetInstance().GetText("Key_Set") +
+                  QString::fromStdString(name));
+
+    // One block of 128 bytes holds no 100 steps: refused, by (422 - 128) / 4 + 1 steps.
+    auto info = bus->Keyboard()->Info();
+    info[6] = 1;
+    bus->Keyboard()->SetInfo(info);
+    page->ReadDevice();
+    bus->Keyboard()->SetMacroArea(std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(page->UploadMacros(page->GetMacroUseList()), 74);
+    EXPECT_EQ(page->GetLastUploadRefusal(), COrvenixUSBDevice::UploadRefusal::AreaTooLarge);
+    EXPECT_EQ(bus->Keyboard()->MacroArea()[0], 0) << "nothing sent";
+
+    // The macro goes: the key is A again, in the profile, on its button and on the keyboard.
+    ASSERT_EQ(store.DeleteMacro(0), macro::MacroResult::Done);
+    SetKey(64, 0x700001);  // a profile that still names it
+    page->DropStaleMacroKeys();
+    EXPECT_EQ(page->Model().Profile().GetKeyAssignments()[64].current.Code(), 0x200004u);
+    EXPECT_TRUE(KeyButton(64)->IsKeySet());
+    EXPECT_EQ(page->ApplyKeys(0), 1);
+    EXPECT_EQ(OnKeyboard(64), (protocol::KeyAssignment{0x20, 0, 0x04}));
+}
+
+// The battery record through the page: byte 3 tells the cable, the window hears byte 4; a hidden
+// window reads nothing.
+TEST_F(KeyboardPageTest, ReadsItsBattery) {
+    Prepare();
+    page->ReadDevice();
+    bus->Keyboard()->SetBattery(64, false);
+    window.messages.clear();
+    page->SetHiddenFlag(true);
+    page->ReadBattery();
+    EXPECT_TRUE(window.messages.empty());
+    page->SetHiddenFlag(false);
+    page->ReadBattery();
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].msg, UINT(kMsgBatteryRead));
+    EXPECT_FALSE(page->IsWirelessLinkUp()) << "on the cable";
 }
 
 }  // namespace

@@ -48,14 +48,22 @@ fs::path SourceFile(const char* relative) {
 }
 
 struct Program {
-    explicit Program(const fs::path& folder) : model(session) {
+    // On the cable, or through the receiver (`receiver`).
+    explicit Program(const fs::path& folder, bool receiver = false) : model(session) {
         auto& p = session.CommandProtocol();
         protocol::CDeviceProtocol::Timing quick;
         quick.pauseMs = 0;
         quick.primaryTimeoutMs = 300;
+        quick.receiverTimeoutMs = 300;
         p.SetTiming(quick);
-        opened = p.PrimaryChannel().Open(sim::kKeyboardCommandPath, true, true, true, false);
-        p.SetChannel(1);
+        if (receiver) {
+            opened = p.ReceiverChannel().Open(sim::kKeyboardReceiverCommandPath, true, true, true,
+                                              false);
+            p.SetChannel(2);  // the receiver
+        } else {
+            opened = p.PrimaryChannel().Open(sim::kKeyboardCommandPath, true, true, true, false);
+            p.SetChannel(1);
+        }
         p.SetOpen(true);
         DeviceFiles files;
         files.deviceFolder = folder;
@@ -390,6 +398,72 @@ TEST_F(KeyboardModel, KeysAndMacrosInOneCommit) {
     // The model keeps the table as the keyboard now holds it.
     EXPECT_EQ(run.model.KeyTable()[run.model.Maps().keySlots[64] * 3], 0x70);
     EXPECT_NE(keyboard->KeyTable(), before);
+
+    // Read again by a program started anew: A (on a macro now) keeps its slot, and 1's slot,
+    // which holds A's factory assignment now, is not taken for A.
+    Program again(dir.path());
+    ASSERT_EQ(again.model.Identify(), protocol::kResultOk);
+    EXPECT_EQ(again.model.Maps().keySlots, run.model.Maps().keySlots);
+    EXPECT_EQ(again.model.Maps().colourSlots, run.model.Maps().colourSlots);
+}
+
+// Through the keyboard's receiver (type code 9) the macro area and the key table go as on the
+// cable, and without link checks before them; a keyboard out of reach answers 0xAA through its
+// receiver, nothing of the table changes, and the table stays pending until the keyboard is back.
+// The battery is read only while the keyboard answers the link check; its record says receiver.
+TEST_F(KeyboardModel, KeysAndMacrosThroughTheReceiver) {
+    bus->Unplug(bus->Find(sim::kKeyboardChannel));
+    bus->Plug(bus->Find(sim::kKeyboardReceiverChannel));
+    Program run(dir.path(), true);
+    ASSERT_TRUE(run.opened);
+    ASSERT_EQ(run.model.Identify(), protocol::kResultOk);
+    EXPECT_EQ(run.model.KeySlots(), 128u);
+    const int macro = AddMacro(70);
+    auto pairs = run.model.Profile().GetKeyAssignments();
+    pairs[64].current.SetCode(0x710003u | uint32_t(macro) << 8);  // A plays the macro 3 times
+    pairs[22].current.SetCode(0x200004u);                         // 1 -> A
+    run.model.Profile().WriteKeyAssignments(pairs);
+    run.model.Mark(PendingArea::KeyTable);
+    bus->GetTranscript()->Clear();
+    CommitResult r = run.model.Commit();
+    ASSERT_TRUE(r.Ok());
+    EXPECT_TRUE(r.Wrote(PendingArea::MacroArea));
+    EXPECT_TRUE(r.Wrote(PendingArea::KeyTable));
+    EXPECT_EQ(OnKeyboard(run.model, 64), (KeyAssignment{0x71, 0, 3}));
+    EXPECT_EQ(OnKeyboard(run.model, 22), (KeyAssignment{0x20, 0, 0x04}));
+    const auto area = keyboard->MacroArea();
+    EXPECT_EQ(area[0], 0xAA);
+    EXPECT_EQ(area[4], 1) << "one macro";
+    EXPECT_EQ(area[16 + 2] | area[16 + 3] << 8, 70) << "its 70 steps, more than a mouse plays";
+    const auto commands = bus->GetTranscript()->Commands();
+    ASSERT_FALSE(commands.empty());
+    for (const auto& c : commands) {
+        EXPECT_EQ(c.channel, sim::kKeyboardReceiverChannel);
+        EXPECT_NE(c.bytes.at(3), 0xAA) << "no link check before the keyboard's writes";
+    }
+    std::array<uint8_t, 6> battery{};
+    ASSERT_EQ(run.model.ReadBattery(&battery), protocol::kResultOk);
+    EXPECT_EQ(battery[0], 100);
+    EXPECT_EQ(battery[3], 1) << "read through the receiver";
+
+    // Out of reach: the receiver answers for it, and the keyboard keeps its table.
+    keyboard->SetLinkUp(false);
+    const auto before = keyboard->KeyTable();
+    pairs[22].current.SetCode(0x200005u);
+    run.model.Profile().WriteKeyAssignments(pairs);
+    run.model.Mark(PendingArea::KeyTable);
+    r = run.model.Commit();
+    EXPECT_TRUE(r.Failed(PendingArea::KeyTable));
+    EXPECT_TRUE(run.model.Pending().Has(PendingArea::KeyTable));
+    EXPECT_EQ(keyboard->KeyTable(), before);
+    EXPECT_EQ(run.model.ReadBattery(&battery), protocol::kResultUnreachable);
+
+    keyboard->SetLinkUp(true);
+    CommitOptions pending;
+    pending.includePending = true;
+    EXPECT_TRUE(run.model.Commit(pending).Ok());
+    EXPECT_EQ(OnKeyboard(run.model, 22), (KeyAssignment{0x20, 0, 0x05}));
+    EXPECT_FALSE(run.model.Pending().Any());
 }
 
 // The keyboard's events reach the model through its wired listener: 0x1123 (its profile and stage
