@@ -966,7 +966,7 @@ void CMainWnd::InstallMacroCommands() {
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
     };
-    host.reportCommit = [this](pages::COrvenixMouseDevice& page,
+    host.reportCommit = [this](pages::COrvenixUSBDevice& page,
                                const session::CommitResult& result) {
         m_profileCommands->ReportCommit(page, result);
     };
@@ -994,7 +994,7 @@ void CMainWnd::InstallKeyCommands() {
     host.onWrite = [this](pages::COrvenixUSBDevice& page, int result) {
         OnPageWrite(page, result);
     };
-    host.reportCommit = [this](pages::COrvenixMouseDevice& page,
+    host.reportCommit = [this](pages::COrvenixUSBDevice& page,
                                const session::CommitResult& result) {
         m_profileCommands->ReportCommit(page, result);
     };

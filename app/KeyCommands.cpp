@@ -63,8 +63,9 @@ void KeyCommands::SendToDevice(pages::COrvenixUSBDevice& page) {
         // Macros that do not fit leave the keyboard's keys as they are: the user can send again.
         editor->EnableApplyButtons(!result.Ok());
         keyboard->UpdateKeyEditorButtons();
-        if (m_host.onWrite) {
-            m_host.onWrite(page, result.Ok() ? 1 : 0);
+        // A refusal names the keys whose macros do not fit, as for the mouse.
+        if (m_host.reportCommit) {
+            m_host.reportCommit(page, result);
         }
         return;
     }

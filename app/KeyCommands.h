@@ -29,7 +29,7 @@ public:
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
         // Tells the user what a commit of the mouse could not do.
-        std::function<void(pages::COrvenixMouseDevice&, const session::CommitResult&)> reportCommit;
+        std::function<void(pages::COrvenixUSBDevice&, const session::CommitResult&)> reportCommit;
         // Single-key capture on (true) or off (false): the input hook in its mode 1.
         std::function<void(bool on)> setCapture;
     };

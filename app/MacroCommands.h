@@ -45,7 +45,7 @@ public:
         // A write's result, for the notice of changes that did not reach the device.
         std::function<void(pages::COrvenixUSBDevice&, int result)> onWrite;
         // Tells the user what a commit of the mouse could not do.
-        std::function<void(pages::COrvenixMouseDevice&, const session::CommitResult&)> reportCommit;
+        std::function<void(pages::COrvenixUSBDevice&, const session::CommitResult&)> reportCommit;
         // Opens the macro step menu at the cursor (or below `anchor` when it is given).
         std::function<void(QWidget* anchor)> openStepMenu;
         // Installs the input hook in `mode` for a recording; false, with the reason in *why,

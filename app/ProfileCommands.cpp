@@ -99,35 +99,40 @@ void ProfileCommands::ReportUpload(int result, int capacity) {
     m_host.showMessage(text, false, 0);
 }
 
-QString ProfileCommands::KeyButtonNames(const std::vector<int>& keys) const {
+QString ProfileCommands::KeyButtonNames(pages::COrvenixUSBDevice& page,
+                                        const std::vector<int>& keys) const {
     QStringList names;
+    auto* keyboard = qobject_cast<pages::COrvenixKeyboardDevice*>(&page);
     for (int k : keys) {
-        names << (size_t(k) < keys::kKeyButtonNames.size()
+        names << (keyboard != nullptr                        ? keyboard->KeyOwnName(k)
+                  : size_t(k) < keys::kKeyButtonNames.size()
                       ? m_host.languageText(QString::fromLatin1(keys::kKeyButtonNames[size_t(k)]))
                       : QString::number(k + 1));
     }
     return names.join(QStringLiteral(", "));
 }
 
-void ProfileCommands::ReportCommit(pages::COrvenixMouseDevice& page,
+void ProfileCommands::ReportCommit(pages::COrvenixUSBDevice& page,
                                    const session::CommitResult& result) {
     using Refusal = session::MacroAreaImage::Refusal;
     if (result.profileNotSaved) {
         m_host.showMessage(QStringLiteral("profile_write_failed"), true, 0);
         return;
     }
-    if (result.refusal == Refusal::TooManySteps) {
-        // The name goes in last: a name holding "%k" stays as it is.
+    auto* mouse = qobject_cast<pages::COrvenixMouseDevice*>(&page);
+    if (result.refusal == Refusal::TooManySteps && mouse != nullptr) {
+        // (Only the mouse limits a macro's steps.) The name goes in last: a name holding "%k"
+        // stays as it is.
         QString text = FillNumber(m_host.languageText(QStringLiteral("macro_too_long_named")),
                                   result.excess - int(protocol::kMaxMacroEvents));
         text.replace(QLatin1String("%k"),
-                     KeyButtonNames(page.Model().KeysPlaying(result.refusedMacro)));
+                     KeyButtonNames(page, mouse->Model().KeysPlaying(result.refusedMacro)));
         text.replace(QLatin1String("%s"), QString::fromStdString(result.refusedMacroName));
         m_host.showMessage(text, false, 0);
     } else if (result.refusal == Refusal::AreaTooLarge) {
         QString text = FillNumber(m_host.languageText(QStringLiteral("macros_too_large_named")),
                                   result.excess);
-        text.replace(QLatin1String("%k"), KeyButtonNames(result.keysWithoutMacro));
+        text.replace(QLatin1String("%k"), KeyButtonNames(page, result.keysWithoutMacro));
         m_host.showMessage(text, false, 0);
     } else if (result.Failed(profile::PendingArea::MacroArea) && !result.macrosUnreached) {
         m_host.showMessage(QStringLiteral("message_text_7"), true, 0);

@@ -71,7 +71,7 @@ public:
     // Tells the user what a commit of the mouse could not do: macros that do not fit (naming the
     // macro and the buttons that play it), macros not taken, a profile not saved; and raises the
     // notice of changes that did not reach the mouse.
-    void ReportCommit(pages::COrvenixMouseDevice& page, const session::CommitResult& result);
+    void ReportCommit(pages::COrvenixUSBDevice& page, const session::CommitResult& result);
 
     // A window command waits on the user (a question, a file dialog) while the guard lives; the
     // control interface answers busy meanwhile, so the profiles stay as the command found them.
@@ -113,7 +113,7 @@ private:
     // keys; other pages their settings.
     void WriteWholeProfile(pages::COrvenixUSBDevice& page);
     // "Left button, Right button": the names of these key buttons.
-    QString KeyButtonNames(const std::vector<int>& keys) const;
+    QString KeyButtonNames(pages::COrvenixUSBDevice& page, const std::vector<int>& keys) const;
     QString Format(const char* key, int number) const;
 
     Host m_host;

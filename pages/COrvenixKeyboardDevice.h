@@ -83,6 +83,8 @@ public:
     // RefreshControls, after DropStaleMacroKeys changed a key, after the key editor or the
     // macros changed, and on a language switch.
     void RefreshKeyLabels();
+    // Key `index`'s own name (what its factory assignment is called), as its button's title says.
+    QString KeyOwnName(int index) const;
     // Stores what the key editor builds at the selected key (key list, profile and its file);
     // the key table is marked as not yet on the keyboard until the editor's send writes it, or
     // the keyboard's next arrival. False without an editor or a selected key.

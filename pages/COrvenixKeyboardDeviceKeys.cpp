@@ -64,12 +64,19 @@ void COrvenixKeyboardDevice::RefreshKeyLabels() {
         const QString name =
             editors::CodeNameText(KeyboardCodeName(pairs[i].current.Code(), macroNames));
         // The key's own name: what its factory assignment is called.
-        const QString title = editors::CodeNameText(KeyboardCodeName(IdentificationCode(i), {}));
+        const QString title = KeyOwnName(int(i));
         if (auto* key = qobject_cast<controls::CDeviceKeyButtonUI*>(button)) {
             key->SetKeySet(title.compare(name, Qt::CaseInsensitive) == 0);
         }
         SetTitledToolTip(button, title, title + isNow + name);
     }
+}
+
+QString COrvenixKeyboardDevice::KeyOwnName(int index) const {
+    if (index < 0 || size_t(index) >= session::kKeyboardKeys) {
+        return QString::number(index + 1);
+    }
+    return editors::CodeNameText(KeyboardCodeName(IdentificationCode(size_t(index)), {}));
 }
 
 // --- the key assignment editor ----------------------------------------------------------------

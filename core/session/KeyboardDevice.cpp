@@ -7,6 +7,7 @@
 #include "core/profile/JsonAccess.h"
 #include "core/profile/JsonFileStore.h"
 #include "core/protocol/codecs/DeviceEvents.h"
+#include "core/protocol/codecs/KeyTable.h"
 
 namespace q840::session {
 
@@ -132,6 +133,18 @@ std::vector<int> KeyboardDevice::MacroUseList() const {
     return MacroUseOrder(ProfileKeyCodes(KeyPairs()),
                          std::span<const uint8_t>(m_maps.keySlots.data(), kKeyboardAssignableKeys),
                          ReadMacroCount(MacroListPath()));
+}
+
+std::vector<int> KeyboardDevice::KeysPlayingMacros() const {
+    std::vector<int> keys;
+    const auto pairs = KeyPairs();
+    for (size_t j = 0; j < pairs.size() && j < kKeyboardAssignableKeys; ++j) {
+        if (m_maps.keySlots[j] != kKeyboardNoSlot &&
+            protocol::KeyAssignment::FromCode(pairs[j].current.Code()).IsMacro()) {
+            keys.push_back(int(j));
+        }
+    }
+    return keys;
 }
 
 // --- the keyboard --------------------------------------------------------------------------------
@@ -544,6 +557,10 @@ CommitResult KeyboardDevice::Commit(const CommitOptions& options) {
         }
     }
     const bool refused = result.refusal != MacroAreaImage::Refusal::None;
+    if (refused) {
+        // The message names them: they keep their macros in the profile until the area fits.
+        result.keysWithoutMacro = KeysPlayingMacros();
+    }
     if (macroAreaCut) {
         // An area cut short may hold half a macro: the keys go after it.
         if (want(Area::KeyTable)) {

@@ -127,6 +127,8 @@ public:
     bool DropStaleMacroKeys();
     // The macros keys 0-125 with a key slot use, in the order of the macro area.
     std::vector<int> MacroUseList() const;
+    // The keys with a key slot that play a macro (any macro for -1), in key order.
+    std::vector<int> KeysPlayingMacros() const;
 
     // --- the keyboard ---------------------------------------------------------------------------
     // The table read: Begin, the information record, the transfer size (key slots x 3; a size

@@ -18,6 +18,8 @@
 #include "controls/CDeviceKeyButtonUI.h"
 #include "core/hid/HidBackend.h"
 #include "core/keys/KeyEditorCodes.h"
+#include "core/macro/MacroStore.h"
+#include "core/profile/JsonFileStore.h"
 #include "core/protocol/codecs/KeyTable.h"
 #include "core/sim/DemoDevices.h"
 #include "editors/CKeySetControlUI.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/CPaintManagerUI.h"
 #include "platform/ui/CResourceManager.h"
 #include "platform/ui/WindowImplBase.h"
+#include "tests/support/MacroFiles.h"
 #include "tests/support/WaitFor.h"
 
 using namespace q840;
@@ -48,7 +51,11 @@ protected:
         m_bus = sim::MakeDemoBus(options);
         hid::SetHidBackend(m_bus);
         m_keyboard = m_bus->Keyboard();
-        ui::ModalSeam::SetAnswerer([](ui::WindowImplBase&) { return 1; });
+        ui::ModalSeam::SetAnswerer([this](ui::WindowImplBase& box) {
+            auto* text = qobject_cast<QLabel*>(box.FindControl("MessageText"));
+            m_messages.push_back(text != nullptr ? text->text() : QString());
+            return 1;
+        });
         m_wnd = std::make_unique<CMainWnd>();
         ASSERT_TRUE(m_wnd->Create(nullptr, "Halvorn Q840-VEX GAMING MOUSE"));
         QSignalSpy activated(m_wnd.get(), &CMainWnd::activated);
@@ -107,6 +114,7 @@ protected:
     std::shared_ptr<sim::VirtualBus> m_bus;
     std::shared_ptr<sim::VirtualPeripheral> m_keyboard;
     std::unique_ptr<CMainWnd> m_wnd;
+    QStringList m_messages;
 };
 
 // A: volume up. The click opens the key editor on A (the lighting shows no custom colours, so a
@@ -184,3 +192,40 @@ TEST_F(KeyboardWindowTest, CustomColoursFollowKeyClicksAndTheChosenGroup) {
 }
 
 }  // namespace
+
+// A keyboard with one block of macro memory cannot take a macro of 100 steps: the editor's send
+// writes nothing, the key table keeps what it had, and the message names the key that plays it.
+TEST_F(KeyboardWindowTest, MacrosThatDoNotFitAreRefusedByNameAndTheKeysStay) {
+    auto info = m_keyboard->Info();
+    info[6] = 1;
+    m_keyboard->SetInfo(info);
+    Page()->ReadDevice();
+    macro::MacroStore store;
+    store.SetFolder(Page()->DeviceFolder().toStdString());
+    store.LoadMacroIndex();
+    std::string name;
+    ASSERT_EQ(store.CreateMacro(&name), macro::MacroResult::Done);
+    ASSERT_EQ(profile::JsonFileStore().WriteJsonFile(store.MacroFilePath(0),
+                                                     test::MacroFileOfSteps(100)),
+              0);
+    Page()->DropStaleMacroKeys();
+    Page()->RefreshControls();
+    ASSERT_EQ(Page()->GetMacroNames(), QStringList{QString::fromStdString(name)});
+
+    ClickKey(kKeyA);
+    editors::CKeySetControlUI* editor = Page()->GetKeyEditor();
+    ASSERT_NE(editor, nullptr);
+    auto pairs = Page()->Model().Profile().GetKeyAssignments();
+    pairs.at(kKeyA).current.SetCode(0x700001);  // A plays macro 0
+    editor->SetKeyAssignment(pairs.at(kKeyA));
+    const std::vector<uint8_t> table = m_keyboard->KeyTable();
+    m_messages.clear();
+    Send(Control(editor, "key_butt_prosave"), ui::notify::kClick);
+    EXPECT_EQ(m_keyboard->KeyTable(), table) << "the keyboard keeps its keys";
+    EXPECT_EQ(m_keyboard->MacroArea()[0], 0) << "nothing of the macros sent";
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.front().contains(Text("keyboard_key_A")))
+        << m_messages.front().toStdString();
+    EXPECT_TRUE(editor->findChild<QWidget*>("key_butt_prosave")->isEnabled())
+        << "the user can send again once the macros fit";
+}
