@@ -217,12 +217,40 @@ void CKeySetControlUI::FillCombos() {
 
 void CKeySetControlUI::ApplyDeviceType(int typeCode) {
     m_deviceType = typeCode;
+    const bool keyboard = typeCode == 1;
+    // The hints and the send button name the device the keys go to: the keyboard has its own
+    // texts (the language keys with "_kb").
+    struct Word {
+        const char* control;
+        bool toolTip;
+        const char* key;
+    };
+    static constexpr Word kDeviceWords[] = {
+        {"keyset_select_hint", false, "keyset_select_hint"},
+        {"keyset_pending_hint", false, "keyset_pending_hint"},
+        {"keyset_sent_hint", false, "keyset_sent_hint"},
+        {"key_butt_keysave", true, "keyset_btn_apply_tip"},
+        {"key_butt_prosave", false, "keyset_btn_save"},
+        {"key_butt_prosave", true, "keyset_btn_save_tip"},
+    };
+    ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    for (const Word& word : kDeviceWords) {
+        QWidget* control = Find(QLatin1String(word.control));
+        const QString key = QLatin1String(word.key) + (keyboard ? QStringLiteral("_kb") : QString());
+        if (control == nullptr) {
+            continue;
+        }
+        if (word.toolTip) {
+            texts.SetControlToolTip(control, key);
+        } else {
+            texts.SetControlText(control, key);
+        }
+    }
     QComboBox* functions = Combo("keyset_function_combo");
     if (functions == nullptr) {
         return;
     }
     // The keyboard has no sensitivity and no gun key functions.
-    const bool keyboard = typeCode == 1;
     auto* view = qobject_cast<QListView*>(functions->view());
     for (int i = 0; i < functions->count(); ++i) {
         const int page = functions->itemData(i).toString().toInt();

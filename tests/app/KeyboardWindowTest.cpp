@@ -133,6 +133,9 @@ TEST_F(KeyboardWindowTest, AKeyGivenAnotherFunctionReachesTheKeyboard) {
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->HasKey());
     EXPECT_EQ(editor->GetKeyAssignment().current.Code(), 0x200004u);
+    auto* send = qobject_cast<QAbstractButton*>(Control(editor, "key_butt_prosave"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->text(), Text("keyset_btn_save_kb")) << "the keys go to the keyboard";
 
     auto* functions = qobject_cast<QComboBox*>(Control(editor, "keyset_function_combo"));
     ASSERT_NE(functions, nullptr);
