@@ -229,14 +229,16 @@ COrvenixUSBDevice* DeviceSwitching::PageOfEventEntry(const DeviceListEntry& entr
 
 void DeviceSwitching::AttachBuiltInPages() {
     // The mouse and the keyboard get their pages before any device arrives; their entries stay
-    // hidden until one does.
+    // hidden until one does. The keyboard's controls (340 buttons and three editors, about 13 MB
+    // and a tenth of a second) are built when a keyboard first arrives: no catalogue row matches
+    // one today.
     for (size_t record = 0; record < 2 && record < catalogue::kDeviceTypeRowCount; ++record) {
         const catalogue::DeviceTypeRow& type = catalogue::kDeviceTypeTable[record];
         for (size_t row = 0; row < catalogue::kInterfaceRowCount; ++row) {
             const DeviceListEntry& e = m_list->Entry(static_cast<int>(row));
             if (e.vendorId == type.vendorId && e.productId == type.productId &&
                 e.typeCode == type.typeCode && type.subIndex == 0) {
-                if (!Attach(static_cast<int>(row), type.subIndex)) {
+                if (!Attach(static_cast<int>(row), type.subIndex, record != 0)) {
                     DebugLine("built-in page of \"%s\" could not be built", type.kindName);
                 }
                 break;
@@ -245,7 +247,7 @@ void DeviceSwitching::AttachBuiltInPages() {
     }
 }
 
-bool DeviceSwitching::Attach(int row, int key) {
+bool DeviceSwitching::Attach(int row, int key, bool deferContent) {
     if (!m_list->IsValidIndex(row)) {
         return false;
     }
@@ -286,14 +288,15 @@ bool DeviceSwitching::Attach(int row, int key) {
     if (entry == nullptr) {
         return false;
     }
-    std::unique_ptr<QWidget> pageWidget(builder.Create(QString::fromLatin1(layout.pageLayoutFile),
-                                                       m_host.BuilderCallback(), &pm, pageTabs));
+    ui::CDialogBuilder pageBuilder;
+    pageBuilder.SetRootOnly(deferContent);
+    std::unique_ptr<QWidget> pageWidget(pageBuilder.Create(
+        QString::fromLatin1(layout.pageLayoutFile), m_host.BuilderCallback(), &pm, pageTabs));
     auto* page = qobject_cast<COrvenixUSBDevice*>(pageWidget.get());
     if (page == nullptr) {
         DebugLine("no page for \"%s\" (%s)", type.kindName, layout.pageLayoutFile);
         return false;
     }
-    KeepOptionGroupsInPage(page);
 
     // The power panel.
     const int powerIndex = powerTabs->indexOf(power.get());
@@ -321,17 +324,12 @@ bool DeviceSwitching::Attach(int row, int key) {
     setup.lightListIndex = type.lightListIndex;
     setup.lightConfigName = QString::fromLatin1(layout.lightConfigName);
     page->Setup(setup);
-    page->BuildLayout();
-    if (const QStringList unreadable = UnreadableFileMessages(*page); !unreadable.isEmpty()) {
-        m_host.OnUnreadableFiles(unreadable);
-    }
     pageWidget.release();
     const int pageIndex = pageTabs->indexOf(page);
-    // A control the page's set-up gave the focus (its profile list) does not keep it: the page
-    // is not shown yet, and the window's focus stays where it was.
-    if (QWidget* focus = page->window()->focusWidget();
-        focus != nullptr && page->isAncestorOf(focus)) {
-        focus->clearFocus();
+    if (deferContent) {
+        m_unbuiltPages.push_back(page);
+    } else {
+        FinishPage(page);
     }
     {
         std::lock_guard<std::mutex> lock(m_pagesMutex);
@@ -359,6 +357,32 @@ bool DeviceSwitching::Attach(int row, int key) {
     QObject::connect(page, &COrvenixUSBDevice::pendingWritesChanged, page,
                      [this] { m_host.OnPendingWritesChanged(); });
     return true;
+}
+
+void DeviceSwitching::EnsurePageBuilt(COrvenixUSBDevice* page) {
+    const auto it = std::find(m_unbuiltPages.begin(), m_unbuiltPages.end(), page);
+    if (it == m_unbuiltPages.end()) {
+        return;
+    }
+    m_unbuiltPages.erase(it);
+    ui::CDialogBuilder builder;
+    builder.BuildContentInto(page->GetSetup().layoutPath, page, m_host.BuilderCallback(),
+                             &m_host.PaintManager());
+    FinishPage(page);
+}
+
+void DeviceSwitching::FinishPage(COrvenixUSBDevice* page) {
+    KeepOptionGroupsInPage(page);
+    page->BuildLayout();
+    if (const QStringList unreadable = UnreadableFileMessages(*page); !unreadable.isEmpty()) {
+        m_host.OnUnreadableFiles(unreadable);
+    }
+    // A control the page's set-up gave the focus (its profile list) does not keep it: the page
+    // is not shown yet, and the window's focus stays where it was.
+    if (QWidget* focus = page->window()->focusWidget();
+        focus != nullptr && page->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
 }
 
 // --- arrival and removal ------------------------------------------------------------------------
@@ -389,6 +413,7 @@ void DeviceSwitching::Bind(int index) {
     if (e.role == catalogue::kRoleCommand && m_list->ShouldBindCommandInterface(index)) {
         COrvenixUSBDevice* page = PageOfDeviceEntry(device);
         if (page != nullptr) {
+            EnsurePageBuilt(page);  // its device is here: the page is wanted
             protocol::CDeviceProtocol& protocol = page->CommandProtocol();
             const bool receiver = catalogue::IsReceiverType(e.typeCode);
             if (!protocol.IsOpen()) {
@@ -428,6 +453,7 @@ void DeviceSwitching::Bind(int index) {
         InterfaceSwitch(index);
     } else if (e.role == catalogue::kRoleEvent) {
         if (COrvenixUSBDevice* page = PageOfEventEntry(e)) {
+            EnsurePageBuilt(page);
             page->OpenListener(e);
         }
     }
@@ -559,6 +585,9 @@ void DeviceSwitching::ShowEntry(int index, bool visible, bool select) {
         return;
     }
     entry::CDeviceOptionUI* entry = m_entries[size_t(index)];
+    if (visible) {
+        EnsurePageBuilt(entry->GetPage());
+    }
     entry->SetEntryVisible(visible);
     if (select) {
         if (auto* tabs = qobject_cast<QStackedWidget*>(

@@ -12,6 +12,7 @@
 // LED colours.
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -91,7 +92,15 @@ public:
     // "windowinit": a mouse page and a keyboard page exist before any device arrives.
     void AttachBuiltInPages();
     // Builds power panel, selector entry and page for the device of catalogue row `row`.
-    bool Attach(int row, int key);
+    // `deferContent`: the page is made (its session, its entry) but its controls are built on
+    // first need, when its device arrives or its entry shows (EnsurePageBuilt).
+    bool Attach(int row, int key, bool deferContent = false);
+    // Builds the controls of a page attached with its content deferred; nothing for one built.
+    void EnsurePageBuilt(pages::COrvenixUSBDevice* page);
+    bool IsPageBuilt(const pages::COrvenixUSBDevice* page) const {
+        return std::find(m_unbuiltPages.begin(), m_unbuiltPages.end(), page) ==
+               m_unbuiltPages.end();
+    }
     void Bind(int index);     // kMsgDeviceArrived
     void Release(int index);  // kMsgDeviceRemoved
 
@@ -151,6 +160,10 @@ private:
     // The page lists. Changed on the UI thread only; the light synchronisation thread reads them
     // under the mutex (a list can grow while it runs).
     mutable std::mutex m_pagesMutex;
+    // The page's own set-up over its built controls.
+    void FinishPage(pages::COrvenixUSBDevice* page);
+    // Pages whose controls wait for their first need (user-interface thread only).
+    std::vector<pages::COrvenixUSBDevice*> m_unbuiltPages;
     std::vector<pages::COrvenixUSBDevice*> m_mousePages;
     std::vector<pages::COrvenixUSBDevice*> m_keyboardPages;
     std::vector<pages::COrvenixUSBDevice*> m_padPages;

@@ -231,6 +231,11 @@ QWidget* CDialogBuilder::CreateFromText(const QString& xml, IDialogBuilderCallba
     }
     ++s_building;
     QWidget* root = BuildRoot(doc.documentElement(), parent);
+    EndBuild();
+    return root;
+}
+
+void CDialogBuilder::EndBuild() {
     if (--s_building == 0) {
         // Those the builds scaled have theirs already (unchanged: nothing is done again).
         std::vector<QPointer<QWidget>> deferred;
@@ -241,7 +246,47 @@ QWidget* CDialogBuilder::CreateFromText(const QString& xml, IDialogBuilderCallba
             }
         }
     }
-    return root;
+}
+
+bool CDialogBuilder::BuildContentInto(const QString& fileOrKey, QWidget* root,
+                                      IDialogBuilderCallback* callback, CPaintManagerUI* manager) {
+    const QString file = CResourceManager::GetInstance().GetLayoutFile(fileOrKey);
+    QFile source;
+    if (root == nullptr ||
+        !OpenRegularFile(source, CResourceManager::GetInstance().GetResourcePath() + file)) {
+        DebugLine("layout not found: %s", file.toUtf8().constData());
+        return false;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    if (!doc.setContent(QString::fromUtf8(source.readAll()), &error, &line)) {
+        DebugLine("layout: line %d: %s", line, error.toUtf8().constData());
+        return false;
+    }
+    m_callback = callback;
+    m_manager = manager;
+    m_includesLeft = std::make_shared<int>(kMaxIncludes);
+    // The root control of a window layout is its first control; its fonts come first.
+    QDomElement element = doc.documentElement();
+    if (element.tagName() == "Window") {
+        QDomElement first;
+        for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.tagName() == "Font") {
+                m_fonts.insert(e.attribute("id"), e);
+            } else if (first.isNull() && e.tagName() != "Default" && e.tagName() != "Style") {
+                first = e;
+            }
+        }
+        element = first;
+    }
+    if (element.isNull()) {
+        return false;
+    }
+    ++s_building;
+    BuildChildren(element, root);
+    EndBuild();
+    return true;
 }
 
 QWidget* CDialogBuilder::BuildRoot(const QDomElement& root, QWidget* parent) {
@@ -388,7 +433,12 @@ QWidget* CDialogBuilder::BuildElement(const QDomElement& element, QWidget* paren
         SetAttribute(control, attr.name(), attr.value(), m_manager);
     }
     AddToParent(control, parent);
-    BuildChildren(element, control);
+    // The root alone, when asked: its children come with BuildContentInto.
+    const bool content = !(m_rootOnly && !m_rootBuilt);
+    m_rootBuilt = true;
+    if (content) {
+        BuildChildren(element, control);
+    }
     if (m_manager != nullptr) {
         m_manager->ApplyScale(control, CPaintManagerUI::ScaleScope::Built);
     }

@@ -34,6 +34,14 @@ public:
 
     const WindowAttributes& GetWindowAttributes() const { return m_windowAttributes; }
 
+    // With it set, the next Create builds the layout's root control alone (its attributes, no
+    // children): a page nobody may ever see costs no widgets until BuildContentInto.
+    void SetRootOnly(bool rootOnly) { m_rootOnly = rootOnly; }
+    // Builds into `root` the children the layout `fileOrKey` gives its root control: `root` is
+    // that root, built earlier with SetRootOnly. False when the layout cannot be read.
+    bool BuildContentInto(const QString& fileOrKey, QWidget* root, IDialogBuilderCallback* callback,
+                          CPaintManagerUI* manager);
+
     // Applies one layout attribute to a control (also used by code that creates controls itself).
     static void SetAttribute(QWidget* control, const QString& name, const QString& value,
                              CPaintManagerUI* manager);
@@ -51,6 +59,8 @@ private:
     void BuildChildren(const QDomElement& element, QWidget* control);
     void AddToParent(QWidget* control, QWidget* parent);
     void AddItem(QWidget* control, const QDomElement& item);
+    // The end of the outermost build: the style pieces it deferred are applied.
+    static void EndBuild();
 
     IDialogBuilderCallback* m_callback = nullptr;
     CPaintManagerUI* m_manager = nullptr;
@@ -59,6 +69,8 @@ private:
     int m_depth = 0;
     // An included layout: only its first root control is built, as for a window without a parent.
     bool m_singleRoot = false;
+    bool m_rootOnly = false;
+    bool m_rootBuilt = false;  // the first control of this builder's layout is built
     // Layouts <Include> may still add in this build, shared with the nested builders.
     std::shared_ptr<int> m_includesLeft;
 };

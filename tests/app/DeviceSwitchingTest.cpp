@@ -578,3 +578,30 @@ TEST_F(DeviceSwitchingTest, AMouseThatCannotBeOpenedIsNotOfferedAndComesOnceItCa
 }
 
 }  // namespace
+
+// The keyboard's page is there from the start, its entry hidden, but its controls (340 buttons,
+// three editors) are built only when a keyboard first arrives; it then works as any page.
+TEST_F(DeviceSwitchingTest, TheKeyboardsControlsAreBuiltWhenAKeyboardFirstArrives) {
+    pages::COrvenixUSBDevice* keyboard = nullptr;
+    for (pages::COrvenixUSBDevice* page : Devices().AllPages()) {
+        keyboard = page->GetDeviceKind() == 1 ? page : keyboard;
+    }
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_FALSE(Devices().IsPageBuilt(keyboard));
+    EXPECT_TRUE(keyboard->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(keyboard->GetKeyButton(0), nullptr);
+    EXPECT_TRUE(Devices().IsPageBuilt(MousePage()));
+
+    std::shared_ptr<sim::VirtualHidDevice> device = m_bus->Find(sim::kKeyboardChannel);
+    ASSERT_NE(device, nullptr);
+    m_bus->Plug(device);
+    ASSERT_TRUE(WaitFor([&] { return keyboard->CommandProtocol().IsOpen(); }));
+    EXPECT_TRUE(Devices().IsPageBuilt(keyboard));
+    ASSERT_NE(keyboard->GetKeyButton(169), nullptr);
+    EXPECT_EQ(keyboard->GetKeyButton(169)->objectName(), "key_169");
+    EXPECT_NE(keyboard->GetLightEditor(), nullptr);
+    EXPECT_NE(keyboard->GetKeyEditor(), nullptr);
+    // Shown and read as any page that was built at start.
+    EXPECT_TRUE(
+        WaitFor([&] { return m_wnd->CurrentPage() == keyboard && m_wnd->FirstReadsDone(); }));
+}
