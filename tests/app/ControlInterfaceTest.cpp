@@ -371,6 +371,9 @@ TEST_F(ControlInterfaceTest, ASwitchTheDiskRefusesFailsAndChangesNothing) {
 // that got no answer (its two tries), not after every step's time-outs in turn.
 TEST_F(ControlInterfaceTest, ACallOnAMouseThatDoesNotAnswerEndsAfterItsFirstUnansweredCommand) {
     AddSecondProfile();
+    // The page's own first battery read is over before the mouse falls silent: a call that waits
+    // for the page's read to time out first is not what is measured here.
+    ASSERT_TRUE(WaitFor([&] { return m_bus->Mouse()->GetStats().statusReads > 0; }));
     m_bus->Find(sim::kCableChannel)->InjectNoReply(-1);
     const struct {
         const char* member;
