@@ -204,26 +204,42 @@ QColor CDialogBuilder::StylePieceColour(const QWidget* control, const QString& k
                   match.captured(4).toInt());
 }
 
-QWidget* CDialogBuilder::Create(const QString& fileOrKey, IDialogBuilderCallback* callback,
-                                CPaintManagerUI* manager, QWidget* parent) {
+bool CDialogBuilder::ReadLayout(const QString& fileOrKey, QDomDocument& doc) {
     const QString file = CResourceManager::GetInstance().GetLayoutFile(fileOrKey);
     QFile source;
     if (!OpenRegularFile(source, CResourceManager::GetInstance().GetResourcePath() + file)) {
         DebugLine("layout not found: %s", file.toUtf8().constData());
-        return nullptr;
+        return false;
     }
-    return CreateFromText(QString::fromUtf8(source.readAll()), callback, manager, parent);
+    return ParseLayout(QString::fromUtf8(source.readAll()), doc);
+}
+
+bool CDialogBuilder::ParseLayout(const QString& xml, QDomDocument& doc) {
+    QString error;
+    int line = 0;
+    if (!doc.setContent(xml, &error, &line)) {
+        DebugLine("layout: line %d: %s", line, error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+QWidget* CDialogBuilder::Create(const QString& fileOrKey, IDialogBuilderCallback* callback,
+                                CPaintManagerUI* manager, QWidget* parent) {
+    QDomDocument doc;
+    return ReadLayout(fileOrKey, doc) ? CreateFromDocument(doc, callback, manager, parent)
+                                      : nullptr;
 }
 
 QWidget* CDialogBuilder::CreateFromText(const QString& xml, IDialogBuilderCallback* callback,
                                         CPaintManagerUI* manager, QWidget* parent) {
     QDomDocument doc;
-    QString error;
-    int line = 0;
-    if (!doc.setContent(xml, &error, &line)) {
-        DebugLine("layout: line %d: %s", line, error.toUtf8().constData());
-        return nullptr;
-    }
+    return ParseLayout(xml, doc) ? CreateFromDocument(doc, callback, manager, parent) : nullptr;
+}
+
+QWidget* CDialogBuilder::CreateFromDocument(const QDomDocument& doc,
+                                            IDialogBuilderCallback* callback,
+                                            CPaintManagerUI* manager, QWidget* parent) {
     m_callback = callback;
     m_manager = manager;
     if (m_depth == 0 || !m_includesLeft) {
@@ -250,18 +266,8 @@ void CDialogBuilder::EndBuild() {
 
 bool CDialogBuilder::BuildContentInto(const QString& fileOrKey, QWidget* root,
                                       IDialogBuilderCallback* callback, CPaintManagerUI* manager) {
-    const QString file = CResourceManager::GetInstance().GetLayoutFile(fileOrKey);
-    QFile source;
-    if (root == nullptr ||
-        !OpenRegularFile(source, CResourceManager::GetInstance().GetResourcePath() + file)) {
-        DebugLine("layout not found: %s", file.toUtf8().constData());
-        return false;
-    }
     QDomDocument doc;
-    QString error;
-    int line = 0;
-    if (!doc.setContent(QString::fromUtf8(source.readAll()), &error, &line)) {
-        DebugLine("layout: line %d: %s", line, error.toUtf8().constData());
+    if (root == nullptr || !ReadLayout(fileOrKey, doc)) {
         return false;
     }
     m_callback = callback;

@@ -59,6 +59,11 @@ private:
     void BuildChildren(const QDomElement& element, QWidget* control);
     void AddToParent(QWidget* control, QWidget* parent);
     void AddItem(QWidget* control, const QDomElement& item);
+    // A layout file (or its key) read and parsed; false, with a debug line, when it cannot be.
+    static bool ReadLayout(const QString& fileOrKey, QDomDocument& doc);
+    static bool ParseLayout(const QString& xml, QDomDocument& doc);
+    QWidget* CreateFromDocument(const QDomDocument& doc, IDialogBuilderCallback* callback,
+                                CPaintManagerUI* manager, QWidget* parent);
     // The end of the outermost build: the style pieces it deferred are applied.
     static void EndBuild();
 
