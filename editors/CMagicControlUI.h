@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "editors/ChildCache.h"
 #include "platform/ui/UIDefs.h"
 
 class QAbstractButton;
@@ -42,14 +41,10 @@ public:
 private:
     template <class T>
     T* Child(const QString& name) {
-        QPointer<QWidget>& kept = m_children[name];
-        if (kept.isNull()) {
-            kept = findChild<T*>(name);
-        }
-        return qobject_cast<T*>(kept.data());
+        return m_children.Find<T>(name);
     }
 
-    QHash<QString, QPointer<QWidget>> m_children;
+    ChildCache m_children{*this};
     int m_effect = 0;
 };
 

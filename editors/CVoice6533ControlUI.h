@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "editors/ChildCache.h"
 #include "platform/ui/UIDefs.h"
 
 class QAbstractButton;
@@ -78,17 +78,13 @@ public:
 private:
     template <class T>
     T* Child(const QString& name) {
-        QPointer<QWidget>& kept = m_children[name];
-        if (kept.isNull()) {
-            kept = findChild<T*>(name);
-        }
-        return qobject_cast<T*>(kept.data());
+        return m_children.Find<T>(name);
     }
     QSlider* Band(int band);
     // The value label beside a slider ("<slider name without _slider>_value") follows it.
     void FollowValue(QSlider* slider, bool decibels);
 
-    QHash<QString, QPointer<QWidget>> m_children;
+    ChildCache m_children{*this};
     QHash<QSlider*, bool> m_followed;
     int m_eqType = 0;
 };
